@@ -1,0 +1,213 @@
+#include "platform/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+// The C runtime of mingw-w64 can be built to expand wildcards in the command
+// line before main runs; the converter does its own batch search, so the
+// pattern must reach it unexpanded, as it does from cmd.exe.
+#if defined(__MINGW32__)
+extern "C" {
+int _dowildcard = 0;
+}
+#endif
+
+struct PlatformFile {
+    HANDLE handle;
+    std::vector<std::uint8_t> pending;
+    bool failed;
+};
+
+namespace {
+constexpr std::size_t write_chunk = 65536;
+
+// A handle that only asks about a file: no read or write access is needed,
+// and directories open too, so that their attributes can be seen.
+HANDLE open_for_query(const std::string& path)
+{
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Ordinary files live on a disk and are not directories; consoles, pipes and
+// device names such as NUL or COM1 are none of them.
+bool query_regular_file(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    HANDLE handle = open_for_query(path);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                   !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(handle);
+    return regular;
+}
+
+bool write_all(HANDLE handle, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        DWORD part = size > write_chunk ? static_cast<DWORD>(write_chunk) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(handle, data, part, &written, nullptr) || written == 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool flush_pending(PlatformFile* file)
+{
+    if (!file->pending.empty() && !file->failed)
+        file->failed = !write_all(file->handle, file->pending.data(), file->pending.size());
+    file->pending.clear();
+    return !file->failed;
+}
+
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+}
+
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileType(handle) == FILE_TYPE_DISK;
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    while (ok) {
+        DWORD got = 0;
+        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr))
+            ok = false;
+        else if (got == 0)
+            break;
+        else
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    CloseHandle(handle);
+    return ok;
+}
+
+PlatformFile* create_output_file(const std::string& path)
+{
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return new PlatformFile{handle, {}, false};
+}
+
+bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size)
+{
+    if (file->failed)
+        return false;
+    if (file->pending.size() + size > write_chunk && !flush_pending(file))
+        return false;
+    if (size >= write_chunk) {
+        file->failed = !write_all(file->handle, data, size);
+        return !file->failed;
+    }
+    file->pending.insert(file->pending.end(), data, data + size);
+    return true;
+}
+
+bool close_output_file(PlatformFile* file)
+{
+    bool ok = flush_pending(file);
+    ok = CloseHandle(file->handle) && ok;
+    delete file;
+    return ok;
+}
+
+bool delete_file(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+bool is_regular_file(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return query_regular_file(path, info);
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    BY_HANDLE_FILE_INFORMATION first, second;
+    if (!query_regular_file(a, first) || !query_regular_file(b, second))
+        return false;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::size_t file_name_start(const std::string& path)
+{
+    std::size_t last = path.find_last_of("/\\:");
+    return last == std::string::npos ? 0 : last + 1;
+}
+
+std::vector<std::string> list_regular_files(const std::string& directory)
+{
+    std::vector<std::string> names;
+    // "C:" names the current directory of drive C, so no separator goes after
+    // a drive colon.
+    std::string pattern = directory;
+    if (!pattern.empty() && !is_separator(pattern.back()) && pattern.back() != ':')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+            names.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+std::vector<std::string> path_directories()
+{
+    std::vector<std::string> dirs;
+    // The size counts the terminating zero, so only a missing variable gives 0.
+    DWORD needed = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (needed == 0)
+        return dirs;
+    std::string list(needed, '\0');
+    list.resize(GetEnvironmentVariableA("PATH", &list[0], needed));
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = list.find(';', begin);
+        dirs.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+    return dirs;
+}
+
+std::string join_path(const std::string& directory, const std::string& name)
+{
+    if (directory.empty())
+        return name;
+    if (is_separator(directory.back()))
+        return directory + name;
+    return directory + "\\" + name;
+}
+
+void write_standard_output(const char* data, std::size_t size)
+{
+    // The console gets exactly the bytes of the Linux build: no "\r" before
+    // each "\n".
+    static const int binary_mode = _setmode(_fileno(stdout), _O_BINARY);
+    (void)binary_mode;
+    std::fwrite(data, 1, size, stdout);
+    std::fflush(stdout);
+}

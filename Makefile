@@ -1,0 +1,43 @@
+# Front door for a fresh checkout: `make demo` builds the converter and
+# converts the demo song, `make test` builds everything and runs the tests.
+# Both install the Debian packages they need first.
+
+BUILD_DIR ?= build
+JOBS ?= 2
+CTEST_FLAGS ?=
+
+ENSURE_PACKAGES := bash .ci/ensure-packages
+BUILD_PACKAGES := cmake g++ make
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev
+
+BUILD_ABS := $(abspath $(BUILD_DIR))
+DEMO_DIR := $(BUILD_ABS)/demo
+RZKDUMP_SOURCE := tools/rzkdump/CMakeLists.txt
+
+.PHONY: demo test clean
+
+# The demo runs in a folder of its own under the build directory, so the
+# source tree gets no generated files.
+demo:
+	@$(ENSURE_PACKAGES) $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
+	cmake --build $(BUILD_DIR) --target ostrel -j $(JOBS)
+	rm -rf $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)
+	cp examples/demo.mid examples/rzk.cfg $(DEMO_DIR)/
+	cd $(DEMO_DIR) && $(BUILD_ABS)/src/ostrel demo.mid
+	@echo "The converted song is $(DEMO_DIR)/demo.fm"
+	@if [ -f $(RZKDUMP_SOURCE) ]; then \
+	  cmake --build $(BUILD_DIR) --target rzkdump -j $(JOBS) && \
+	  echo "Its first lines, as rzkdump lists them:" && \
+	  $(BUILD_ABS)/tools/rzkdump/rzkdump $(DEMO_DIR)/demo.fm | head -n 40; \
+	fi
+
+test:
+	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error $(CTEST_FLAGS)
+
+clean:
+	rm -rf $(BUILD_DIR)

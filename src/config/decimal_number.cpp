@@ -1,0 +1,25 @@
+#include "config/decimal_number.h"
+
+std::int16_t low16_signed(std::int32_t value)
+{
+    std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+    return static_cast<std::int16_t>(low >= 0x8000 ? low - 0x10000 : low);
+}
+
+std::int16_t decimal_value(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = (value * 10u + static_cast<std::uint32_t>(*p - '0')) & 0xFFFFu;
+    if (negative)
+        value = (0x10000u - value) & 0xFFFFu;
+    return low16_signed(static_cast<std::int32_t>(value));
+}

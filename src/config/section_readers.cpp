@@ -1,0 +1,120 @@
+#include "config/section_readers.h"
+
+#include "config/decimal_number.h"
+#include "driver/message_log.h"
+
+namespace {
+bool is_end(const std::string& token)
+{
+    return token[0] == '*';
+}
+
+std::int16_t number_of(const std::string& token)
+{
+    return decimal_value(token.c_str());
+}
+
+std::int16_t next_number(ConfigText& text)
+{
+    return number_of(next_token(text));
+}
+
+// A PCM number indexes the 256 PCM file names and used-flags: anything else
+// is refused as soon as it is read.
+std::int16_t checked_pcm_number(std::int16_t number)
+{
+    if (number < 0 || number >= kPcmNumbers) {
+        append_messagef("error in rzk.cfg PCM number %d\n", number);
+        fatal_exit();
+    }
+    return number;
+}
+
+void warn_envelope(const char* table, int row, std::int16_t envelope)
+{
+    if (envelope >= 1 && envelope <= 4)
+        return;
+    // The text keeps its literal "%]" after the number.
+    append_message("something wrong in def. file at ");
+    append_message(table);
+    append_messagef(":[%d", row);
+    append_message("%]envelope\n");
+}
+}
+
+void read_pcmfile_section(ConfigText& text, Configuration& config)
+{
+    for (;;) {
+        std::string token = next_token(text);
+        if (is_end(token))
+            return;
+        if (token[0] == '\\')
+            continue;
+        std::int16_t number = checked_pcm_number(number_of(token));
+        config.pcm_files.name[static_cast<std::size_t>(number)] = next_token(text);
+    }
+}
+
+void read_program_section(ConfigText& text, Configuration& config)
+{
+    for (int row = 0;; ++row) {
+        std::string first = next_token(text);
+        if (is_end(first))
+            return;
+        // Rows past the table are read to keep the section aligned, and ignored.
+        bool stored = row < kProgramRows;
+        ProgramRow ignored;
+        ProgramRow& r = stored ? config.programs.rows[static_cast<std::size_t>(row)] : ignored;
+        r.pcm_number = stored ? checked_pcm_number(number_of(first)) : number_of(first);
+        r.envelope = next_number(text);
+        if (stored)
+            warn_envelope("prog", row, r.envelope);
+        r.octave = next_number(text);
+        r.level_offset = next_number(text);
+        r.extra_2 = next_number(text);
+        r.extra_1 = next_number(text);
+    }
+}
+
+void read_drumset_section(ConfigText& text, Configuration& config)
+{
+    std::string token = next_token(text);
+    if (token[0] < '0' || token[0] > '9') {
+        append_message("error in rzk.cfg '*drumset'\n");
+        fatal_exit();
+    }
+    config.drums.count = static_cast<std::int16_t>(token[0] - '0');
+}
+
+void read_drumsetno_section(ConfigText& text, Configuration& config)
+{
+    for (std::size_t entry = 0;; ++entry) {
+        std::string token = next_token(text);
+        if (is_end(token))
+            return;
+        if (entry < config.drums.program.size())
+            config.drums.program[entry] = low16_signed(number_of(token) - 1);
+    }
+}
+
+void read_drum_section(ConfigText& text, Configuration& config, SectionState& state)
+{
+    int set = state.next_drum_set;
+    for (int key = 0;; ++key) {
+        std::string first = next_token(text);
+        if (is_end(first)) {
+            ++state.next_drum_set;
+            return;
+        }
+        bool stored = set < kDrumSets && key < kDrumKeyRows;
+        DrumKeyRow ignored;
+        DrumKeyRow& r = stored ? config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)] : ignored;
+        r.pcm_number = stored ? checked_pcm_number(number_of(first)) : number_of(first);
+        r.envelope = next_number(text);
+        if (stored)
+            warn_envelope("drum", key, r.envelope);
+        r.note = next_number(text);
+        r.level_offset = next_number(text);
+        r.pan = next_number(text);
+    }
+}

@@ -1,0 +1,29 @@
+#include "config/tables.h"
+
+namespace {
+const ProgramRow kUnlistedProgram{};
+const DrumKeyRow kUnlistedKey{};
+}
+
+const ProgramRow& program_row(const Configuration& config, int program)
+{
+    if (program < 0 || program >= kProgramRows)
+        return kUnlistedProgram;
+    return config.programs.rows[static_cast<std::size_t>(program)];
+}
+
+const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key)
+{
+    if (set < 0 || set >= kDrumSets || key < 0 || key >= kDrumKeyRows)
+        return kUnlistedKey;
+    return config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)];
+}
+
+int drum_set_for_program(const Configuration& config, int program)
+{
+    const DrumSetTable& drums = config.drums;
+    for (int set = 0; set < drums.count && set < kDrumSets; ++set)
+        if (drums.program[static_cast<std::size_t>(set)] == program)
+            return set;
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "driver/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+std::string* g_capture = nullptr;
+}
+
+std::string format_text_v(const char* format, std::va_list args)
+{
+    std::va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(&text[0], text.size() + 1, format, args);
+    return text;
+}
+
+void console_print(std::string_view text)
+{
+    if (g_capture)
+        g_capture->append(text);
+    else
+        write_standard_output(text.data(), text.size());
+}
+
+void console_printf(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = format_text_v(format, args);
+    va_end(args);
+    console_print(text);
+}
+
+void set_console_capture(std::string* capture)
+{
+    g_capture = capture;
+}
+
+std::string format_text(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = format_text_v(format, args);
+    va_end(args);
+    return text;
+}

@@ -1,0 +1,27 @@
+// The message log: every diagnostic and progress text of a conversion is
+// appended here and printed in blocks at fixed checkpoints (after each track,
+// after each file, around a format 0 split, and on every fatal error).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/console.h"
+
+// Appends a complete message, its own "\n" included where it has one.
+void append_message(std::string_view text);
+void append_messagef(const char* format, ...) OSTREL_PRINTF(1, 2);
+
+// Prints the whole log unchanged (as data, never as a format) and empties it.
+void flush_message_log();
+
+// What is in the log now, unprinted.
+const std::string& pending_messages();
+// Empties the log without printing (used by tests and fuzzers between runs).
+void discard_message_log();
+
+// The one exception of the fatal path. fatal_exit throws it; main catches it
+// and ends the run with status 1, and so do tests and fuzzers.
+struct FatalExit {};
+
+[[noreturn]] void fatal_exit();

@@ -1,0 +1,171 @@
+#include "driver/run.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "config/config_reader.h"
+#include "driver/abort_path.h"
+#include "driver/batch.h"
+#include "driver/command_line.h"
+#include "driver/config_lookup.h"
+#include "driver/console.h"
+#include "driver/message_log.h"
+#include "engine/convert_memory.h"
+#include "platform/platform.h"
+
+namespace {
+// The output file of the file being converted, for the abort path.
+PlatformFile* g_output = nullptr;
+std::string g_saved_output_name;
+
+void close_and_delete_output()
+{
+    if (g_output) {
+        close_output_file(g_output);
+        g_output = nullptr;
+        delete_file(g_saved_output_name);
+    }
+}
+
+[[noreturn]] void fail(const char* format, const std::string& name)
+{
+    console_printf(format, name.c_str());
+    fatal_exit();
+}
+
+struct InputFile {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+};
+
+Configuration read_configuration_file(const std::string& name)
+{
+    Configuration config;
+    std::string found = find_configuration_file(name);
+    std::vector<std::uint8_t> text;
+    if (found.empty() || !read_whole_file(found, text))
+        fail("ERROR! Unable to open %s\n", name);
+    read_configuration(config, text);
+    return config;
+}
+
+// The input named on the command line: as typed when it has a '.', else
+// with the extensions tried in turn.
+InputFile open_single_input(const std::string& name)
+{
+    InputFile in;
+    if (name.find('.') != std::string::npos) {
+        in.path = name;
+        if (!read_whole_file(name, in.bytes))
+            fail("ERROR! Unable to open %s\n", name);
+        return in;
+    }
+    for (const char* extension : {".mid", ".std", ".mff"}) {
+        in.path = name + extension;
+        if (read_whole_file(in.path, in.bytes))
+            return in;
+    }
+    fail("ERROR! Unable to open %s\n", name);
+}
+
+std::string output_name_for(const std::string& name)
+{
+    std::size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".fm";
+}
+
+bool is_midi_file(const std::string& path)
+{
+    std::vector<std::uint8_t> head;
+    return read_whole_file(path, head) && head.size() >= 4 && head[0] == 'M' && head[1] == 'T' && head[2] == 'h'
+           && head[3] == 'd';
+}
+
+// Creates the output file. The input is never overwritten, nor is any other
+// Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
+// make the second match the output).
+void create_output(const InputFile& in, const std::string& output, const char* open_error)
+{
+    if (same_file(in.path, output))
+        fail("ERROR! Output file %s is the input file.\n", output);
+    if (is_midi_file(output))
+        fail("ERROR! Output file %s is a MIDI file.\n", output);
+    g_output = create_output_file(output);
+    if (!g_output)
+        fail(open_error, output);
+    g_saved_output_name = output;
+}
+
+void convert_one(const Configuration& config, const ConversionSettings& settings, InputFile& in)
+{
+    std::vector<std::uint8_t> image = convert_smf_bytes(config, settings, std::move(in.bytes));
+    bool written = write_output_bytes(g_output, image.data(), image.size());
+    PlatformFile* output = g_output;
+    g_output = nullptr;
+    if (!close_output_file(output) || !written) {
+        // A file that could not be written whole is not left behind as if it were.
+        delete_file(g_saved_output_name);
+        fail("ERROR! Unable to write %s\n", g_saved_output_name);
+    }
+    console_print("\n");
+}
+
+void run_batch(const Configuration& config, const CommandLine& line)
+{
+    std::vector<BatchMatch> matches = list_batch(line.input);
+    if (matches.empty())
+        fail("ERROR! Unable tp open %s\n", line.input);
+    for (const BatchMatch& match : matches) {
+        console_printf("> %s\n", match.name.c_str());
+        InputFile in;
+        in.path = match.path;
+        if (!read_whole_file(match.path, in.bytes))
+            fail("ERROR! Unable to open %s\n", match.name);
+        create_output(in, output_name_for(match.name), "ERROR! Unable to open %s\n");
+        convert_one(config, line.settings, in);
+    }
+}
+
+void run_single(const Configuration& config, const CommandLine& line)
+{
+    InputFile in = open_single_input(line.input);
+    if (line.has_output)
+        create_output(in, line.output, "ERROR! Unable tp open %s\n");
+    else
+        create_output(in, output_name_for(line.input), "ERROR! Unable to open %s\n");
+    convert_one(config, line.settings, in);
+}
+
+void run(const std::vector<std::string>& args)
+{
+    console_print("SMF->RZK Converter Ver1.40e  By Zembrin\n");
+    if (args.empty()) {
+        print_usage();
+        fatal_exit();
+    }
+    CommandLine line = parse_command_line(args);
+    Configuration config = read_configuration_file(line.config_name);
+    set_open_files_tidy(close_and_delete_output);
+    if (has_wildcard(line.input))
+        run_batch(config, line);
+    else
+        run_single(config, line);
+}
+}
+
+int run_ostrel(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        run(args);
+    } catch (const FatalExit&) {
+        return 1;
+    } catch (const std::bad_alloc&) {
+        close_and_delete_output();
+        flush_message_log();
+        console_print("ERROR! Out of memory.\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// The 47 channel buffers and their slot classes: slot 0 is the largest, the
+// chord slots from 20 on the smallest. A stream may hold at most its
+// capacity - 2 bytes before its 0xFF 0xFF terminator.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversion.h"
+
+constexpr std::int32_t kBufferBaseSize = 58000;
+
+std::int32_t slot_capacity(int slot);
+const char* slot_allocation_message(int slot);
+const char* slot_overflow_message(int slot);
+
+// Allocates buffers 0 to 46 in order; a failure reports the slot class's
+// message and ends the run.
+void allocate_channel_buffers(ChannelStreamTable& streams);
+void release_channel_buffers(ChannelStreamTable& streams, int count);
+
+std::int32_t bytes_used(const ChannelStream& stream);
+void reset_stream(ChannelStream& stream);
+
+// Appends to a slot's stream; a byte past capacity - 2 ends the conversion
+// with the slot class's overflow message.
+void append_byte(Conversion& cv, int slot, std::uint8_t byte);
+void append_u16(Conversion& cv, int slot, std::uint16_t value);
+// The 0xFF 0xFF terminator, which may use the two bytes kept free.
+void append_terminator(Conversion& cv, int slot);
+// A stream with its terminator must fit its capacity.
+void check_slot_budget(Conversion& cv, int slot);
+
+// The byte that the stream ends with, and its removal (the open item of the
+// wait encoder).
+std::uint8_t& last_stream_byte(Conversion& cv, int slot);
+void drop_last_stream_byte(Conversion& cv, int slot);

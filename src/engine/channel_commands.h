@@ -1,0 +1,20 @@
+// The pan, modulation and detune commands of a slot, from the values kept in
+// its SlotTable entry.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversion.h"
+
+void append_pan_command(Conversion& cv, int slot);
+void append_modulation_command(Conversion& cv, int slot);
+void append_detune_command(Conversion& cv, int slot);
+
+// The detune of a bend: the deviation of the frequency ratio from 1 in units
+// of 1/4096, truncated toward zero, kept as its low 16 bits when it does not
+// fit the one-byte form. `wide` tells which form it takes.
+struct Detune {
+    bool wide;
+    std::uint16_t value;
+};
+Detune detune_of(std::int32_t bend, std::int32_t bend_range);

@@ -1,0 +1,11 @@
+// Control change, program change, pressure and pitch bend. A change while
+// notes sound is re-sent on every sounding slot, tied to its note.
+#pragma once
+
+#include "engine/conversion.h"
+
+void handle_control_change(Conversion& cv, int status);
+void handle_program_change(Conversion& cv, int status);
+void handle_pitch_bend(Conversion& cv, int status);
+// Key pressure and channel pressure: read and ignored.
+void handle_pressure(Conversion& cv, int status);

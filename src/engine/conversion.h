@@ -1,0 +1,122 @@
+// The state of one conversion: the 47 channel streams, the per-slot state of
+// the track being converted, the per-MIDI-channel settings of the file, and
+// the converter's own fields. Every handler of the engine works on these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "config/tables.h"
+#include "output/file_layout.h"
+#include "output/output_writer.h"
+#include "smf/smf_reader.h"
+
+constexpr int kSlotCount = 47;            // buffers; a track may use 46 of them
+constexpr int kMidiChannels = 16;
+constexpr std::int16_t kNotSet = 130;     // track program and slot volume
+constexpr std::int16_t kNoVoice = 128;
+constexpr std::int16_t kNoRhythmChannel = 17;
+
+// One output channel's byte stream while its track is converted.
+struct ChannelStream {
+    std::unique_ptr<std::uint8_t[]> storage;
+    std::uint8_t* start = nullptr;
+    std::uint8_t* cursor = nullptr;
+};
+
+struct ChannelStreamTable {
+    std::array<ChannelStream, kSlotCount> stream;
+};
+
+struct Slot {
+    std::int16_t note = 0;         // folded key sounding; 0 = silent
+    std::int16_t drum_key = 0;
+    std::int16_t last_level = 0;
+    std::int16_t volume = kNotSet;
+    std::int16_t expression = 127;
+    std::int16_t velocity = 110;
+    std::int16_t pan = 64;
+    std::int16_t modulation = 0;
+    std::int16_t bend = 64;
+    std::int16_t voice = kNoVoice;
+    std::int32_t last_time = 0;
+    std::int32_t output_time_scaled = 0;
+    // The default length first, then the two most recent short waits.
+    std::array<std::int32_t, 3> wait_history{24, 24, 24};
+};
+
+struct SlotTable {
+    std::array<Slot, kSlotCount> slot;
+};
+
+struct MidiChannel {
+    std::int16_t program = 0;
+    std::int16_t volume = 110;
+    std::int16_t bend_range = 2;
+};
+
+// Indexed by MIDI channel 1 to 16; entry 0 stands for "no channel yet".
+struct MidiChannelTable {
+    std::array<MidiChannel, kMidiChannels + 1> channel;
+};
+
+struct ConverterState {
+    std::int32_t current_time = 0;
+    std::int32_t division = 0;
+    std::int16_t midi_channel = 0;
+    std::int16_t slots_in_use = 0;
+    std::int16_t track_number = 0;
+    std::array<std::int16_t, 3> rhythm_channels{kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
+    std::int16_t drum_track = 0;
+    std::int16_t track_program = kNotSet;
+    std::int16_t track_pan = 64;
+    std::int16_t track_modulation = 0;
+    std::int16_t track_bend = 64;
+    std::int16_t reverb_send = 0;
+    std::int16_t chorus_send = 0;
+    std::int16_t parameter_lsb = 0;
+    std::int16_t parameter_msb = 0;
+    std::int32_t tempo_value = 28;
+    std::int16_t main_volume = 0;
+    std::int16_t drum_volume = 0;
+    std::int16_t reverb = 0;
+    std::int16_t chorus_level = 0;
+    std::array<std::int16_t, 2> chorus_rows{0, 0};
+    std::array<std::uint8_t, kPcmNumbers> pcm_used{};
+    std::int16_t channel_count = 0;
+    std::int16_t last_status = 0;
+};
+
+// The switch values that every file of a run is converted with.
+struct ConversionSettings {
+    std::int16_t reverb = 90;
+    std::int16_t chorus_level = 110;
+    std::int16_t chorus_second = 4;
+    std::int16_t main_volume = 0;
+    std::int16_t drum_volume = 0;
+};
+
+// Everything one conversion reads and writes.
+struct Conversion {
+    const Configuration& config;
+    SmfReader reader;
+    OutputWriter out;
+    OutputLayout layout;
+    ConverterState state;
+    SlotTable slots;
+    MidiChannelTable channels;
+    ChannelStreamTable streams;
+};
+
+void apply_settings(ConverterState& state, const ConversionSettings& settings);
+
+// The drum rule: MIDI channel 10, one of the rhythm channels, or a track
+// recognised as a drum track by its name.
+bool is_drum_channel(const ConverterState& state, int midi_channel);
+
+// The track's program, latched from the MIDI channel when not yet set.
+std::int16_t latch_track_program(Conversion& cv);
+
+// The byte a melodic note is written with: key + 12 x octave - 12, low 8 bits.
+std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key);

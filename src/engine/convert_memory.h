@@ -1,0 +1,16 @@
+// Conversion of a file's bytes in memory, with no file opened: what the
+// driver runs for every input, and what tests, fuzzers and benchmarks call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "config/tables.h"
+#include "engine/conversion.h"
+
+// Writes the output header, converts every track and returns the image of the
+// .fm file. Progress text and messages go to the console (see
+// set_console_capture). A fatal error throws FatalExit after printing the
+// message log.
+std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const ConversionSettings& settings,
+                                            std::vector<std::uint8_t> smf);

@@ -1,0 +1,117 @@
+#include "engine/drum_notes.h"
+
+#include "engine/channel_buffers.h"
+#include "engine/channel_events.h"
+#include "engine/levels.h"
+#include "engine/melodic_notes.h"
+#include "engine/time_base.h"
+#include "engine/wait_encoder.h"
+#include "engine/wrap32.h"
+#include "output/command_bytes.h"
+
+namespace {
+Slot& slot_of(Conversion& cv, int s)
+{
+    return cv.slots.slot[static_cast<std::size_t>(s)];
+}
+
+std::uint8_t low_byte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
+}
+
+// The drum key moved by octaves into 0 to 95, less 12.
+std::int32_t drum_pitch(std::int32_t key)
+{
+    std::int32_t pitch = key - 12;
+    while (pitch < 0)
+        pitch += 12;
+    while (pitch > 95)
+        pitch -= 12;
+    return pitch;
+}
+
+void select_drum_voice(Conversion& cv, int s, int key, int set)
+{
+    const DrumKeyRow& row = drum_key_row(cv.config, set, key);
+    const std::uint8_t group[] = {cmd::kVoice, low_byte(row.pcm_number),
+                                  cmd::kDrumPitch, low_byte(drum_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
+                                  cmd::kEnvelope, low_byte(row.envelope + 15),
+                                  cmd::kPan, low_byte((row.pan - 64) / 4)};
+    for (std::uint8_t b : group)
+        append_byte(cv, s, b);
+    mark_pcm_used(cv.state, row.pcm_number);
+}
+
+int find_key_slot(Conversion& cv, int key)
+{
+    for (int s = 0; s < cv.state.slots_in_use; ++s)
+        if (slot_of(cv, s).drum_key == key)
+            return s;
+    return -1;
+}
+
+void repeat_hit_wait(Conversion& cv, int s)
+{
+    Slot& slot = slot_of(cv, s);
+    std::int32_t ticks = to_output_ticks(cv, wrap_sub(cv.state.current_time, slot.last_time), s);
+    slot.last_time = cv.state.current_time;
+    if (ticks > kDrumHitLength) {
+        emit_wait(cv, kDrumHitLength, s);
+        append_byte(cv, s, cmd::kRest);
+        ticks -= kDrumHitLength;
+    }
+    emit_wait(cv, ticks, s);
+}
+
+int open_drum_slot(Conversion& cv, int key)
+{
+    // A slot 0 that another kind of event opened, without a drum key, is
+    // taken by the first drum key.
+    if (cv.state.slots_in_use == 1 && slot_of(cv, 0).drum_key == 0)
+        cv.state.slots_in_use = 0;
+    int s = open_new_slot(cv);
+    wait_step(cv, s);
+    const std::uint8_t mode[] = {cmd::kDrumMode, 0x02, 0x01};
+    for (std::uint8_t b : mode)
+        append_byte(cv, s, b);
+    slot_of(cv, s).voice = cv.state.track_program;
+    select_drum_voice(cv, s, key, drum_set_for_program(cv.config, cv.state.track_program));
+    return s;
+}
+
+void drum_note_event(Conversion& cv, int status, int key, int velocity)
+{
+    if ((status & 0xF0) == 0x80)
+        return;
+    latch_track_program(cv);
+    if (velocity == 0)
+        return;
+    int s = find_key_slot(cv, key);
+    if (s >= 0)
+        repeat_hit_wait(cv, s);
+    else
+        s = open_drum_slot(cv, key);
+    Slot& slot = slot_of(cv, s);
+    slot.velocity = static_cast<std::int16_t>(velocity);
+    std::int16_t level = drum_level(cv, s, key);
+    if (level != slot.last_level) {
+        slot.last_level = level;
+        append_byte(cv, s, cmd::kLevel);
+        append_byte(cv, s, low_byte(level));
+    }
+    int set = drum_set_for_program(cv.config, cv.state.track_program);
+    if (slot.voice != cv.state.track_program) {
+        slot.voice = cv.state.track_program;
+        select_drum_voice(cv, s, key, set);
+    }
+    append_byte(cv, s, low_byte(drum_key_row(cv.config, set, key).note));
+    slot.note = 0;
+    slot.drum_key = static_cast<std::int16_t>(key);
+}
+}
+
+void handle_drum_notes(Conversion& cv, int status)
+{
+    run_channel_events(cv, status, drum_note_event);
+}

@@ -1,0 +1,50 @@
+#include "engine/levels.h"
+
+#include <cmath>
+
+#include "config/decimal_number.h"
+
+namespace {
+// The curve value C of a slot, after the track program and the slot's volume
+// have been settled.
+std::int32_t curve_of_slot(Conversion& cv, int slot)
+{
+    latch_track_program(cv);
+    Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
+    if (s.volume == kNotSet)
+        s.volume = cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].volume;
+    std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
+    // Only a data byte cut off by the end of the file can make the product
+    // negative; such a conversion is about to fail, and counts it as silence.
+    std::int32_t f = product > 0 ? static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333)) : 0;
+    return (-(f * f)) / 202 + (f * 821) / 504;
+}
+
+std::int32_t sends(const ConverterState& st)
+{
+    return st.reverb_send / 50 + st.chorus_send / 23;
+}
+
+std::int16_t scaled_level(std::int32_t t)
+{
+    return low16_signed((t * 87) / 127 + 40);
+}
+}
+
+std::int16_t melodic_level(Conversion& cv, int slot)
+{
+    std::int32_t c = curve_of_slot(cv, slot);
+    const ConverterState& st = cv.state;
+    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + sends(st) - 4;
+    return scaled_level(t);
+}
+
+std::int16_t drum_level(Conversion& cv, int slot, int key)
+{
+    std::int32_t c = curve_of_slot(cv, slot);
+    const ConverterState& st = cv.state;
+    int set = drum_set_for_program(cv.config, st.track_program);
+    std::int32_t t = c + drum_key_row(cv.config, set, key).level_offset + st.main_volume + st.drum_volume
+                     + sends(st) - 2;
+    return scaled_level(t);
+}

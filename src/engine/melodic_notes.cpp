@@ -1,0 +1,135 @@
+#include "engine/melodic_notes.h"
+
+#include "driver/abort_path.h"
+#include "driver/message_log.h"
+#include "engine/channel_buffers.h"
+#include "engine/channel_commands.h"
+#include "engine/channel_events.h"
+#include "engine/levels.h"
+#include "engine/time_base.h"
+#include "output/command_bytes.h"
+
+namespace {
+Slot& slot_of(Conversion& cv, int s)
+{
+    return cv.slots.slot[static_cast<std::size_t>(s)];
+}
+
+std::uint8_t low_byte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
+}
+
+// Moves the key by octaves until key + 12 x octave lies from 12 to 107.
+std::int32_t fold_key(const Conversion& cv, std::int32_t key)
+{
+    std::int32_t shift = 12 * program_row(cv.config, cv.state.track_program).octave;
+    while (key + shift < 12)
+        key += 12;
+    while (key + shift > 107)
+        key -= 12;
+    return key;
+}
+
+void release_key(Conversion& cv, std::int32_t key)
+{
+    for (int s = 0; s < cv.state.slots_in_use; ++s) {
+        if (slot_of(cv, s).note != key)
+            continue;
+        wait_step(cv, s);
+        append_byte(cv, s, cmd::kRest);
+        slot_of(cv, s).note = 0;
+        return;
+    }
+}
+
+int choose_slot(Conversion& cv)
+{
+    for (int i = 0; i < cv.state.slots_in_use; ++i)
+        if (slot_of(cv, i).note == 0)
+            return i;
+    return open_new_slot(cv);
+}
+
+void select_voice(Conversion& cv, int s)
+{
+    std::int16_t program = cv.state.track_program;
+    slot_of(cv, s).voice = program;
+    const ProgramRow& row = program_row(cv.config, program);
+    append_byte(cv, s, cmd::kVoice);
+    append_byte(cv, s, low_byte(row.pcm_number));
+    append_byte(cv, s, cmd::kEnvelope);
+    append_byte(cv, s, low_byte(row.envelope + 15));
+    if (row.extra_2 != 0) {
+        const std::uint8_t extra[] = {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
+                                      low_byte(row.extra_2), 0x00};
+        for (std::uint8_t b : extra)
+            append_byte(cv, s, b);
+    }
+    mark_pcm_used(cv.state, row.pcm_number);
+}
+
+void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
+{
+    int s = choose_slot(cv);
+    Slot& slot = slot_of(cv, s);
+    const ConverterState& st = cv.state;
+    slot.velocity = static_cast<std::int16_t>(velocity);
+    wait_step(cv, s);
+    std::int16_t level = melodic_level(cv, s);
+    if (level != slot.last_level) {
+        slot.last_level = level;
+        append_byte(cv, s, cmd::kLevel);
+        append_byte(cv, s, low_byte(level));
+    }
+    if (slot.pan != st.track_pan) {
+        slot.pan = st.track_pan;
+        append_pan_command(cv, s);
+    }
+    if (slot.modulation != st.track_modulation) {
+        slot.modulation = st.track_modulation;
+        append_modulation_command(cv, s);
+    }
+    if (slot.bend != st.track_bend) {
+        slot.bend = st.track_bend;
+        append_detune_command(cv, s);
+    }
+    if (slot.voice != st.track_program)
+        select_voice(cv, s);
+    append_byte(cv, s, melodic_note_byte(cv, key));
+    slot.note = static_cast<std::int16_t>(key);
+}
+
+void melodic_note_event(Conversion& cv, int status, int key, int velocity)
+{
+    latch_track_program(cv);
+    std::int32_t folded = fold_key(cv, key);
+    if ((status & 0xF0) == 0x80 || velocity == 0)
+        release_key(cv, folded);
+    else
+        start_note(cv, folded, velocity);
+}
+}
+
+void handle_melodic_notes(Conversion& cv, int status)
+{
+    run_channel_events(cv, status, melodic_note_event);
+}
+
+int open_new_slot(Conversion& cv)
+{
+    int s = cv.state.slots_in_use;
+    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
+    if (cv.state.slots_in_use > kMaxSlotsPerTrack) {
+        append_message("Too many chord! Memory over.\n");
+        abort_conversion(cv.streams);
+    }
+    return s;
+}
+
+void mark_pcm_used(ConverterState& state, int pcm_number)
+{
+    // The configuration reader refuses PCM numbers outside the table.
+    if (pcm_number >= 0 && pcm_number < kPcmNumbers)
+        state.pcm_used[static_cast<std::size_t>(pcm_number)] = 1;
+}

@@ -1,0 +1,17 @@
+// Melodic notes: each note-on takes the lowest silent slot of the track, or
+// opens a new one, and brings it up to date with the track's level, pan,
+// modulation, detune and voice before its note byte; a note-off closes the
+// first slot that sounds the same key.
+#pragma once
+
+#include "engine/conversion.h"
+
+constexpr int kMaxSlotsPerTrack = 46;
+
+// Status 0x80..0x9F on a channel that is not a drum channel.
+void handle_melodic_notes(Conversion& cv, int status);
+
+// The next slot a new note or drum key opens; the 47th ends the conversion.
+int open_new_slot(Conversion& cv);
+
+void mark_pcm_used(ConverterState& state, int pcm_number);

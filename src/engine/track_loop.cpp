@@ -1,0 +1,196 @@
+#include "engine/track_loop.h"
+
+#include "driver/abort_path.h"
+#include "driver/message_log.h"
+#include "engine/channel_buffers.h"
+#include "engine/controllers.h"
+#include "engine/drum_notes.h"
+#include "engine/melodic_notes.h"
+#include "engine/meta_events.h"
+#include "engine/preamble.h"
+#include "engine/sysex.h"
+#include "smf/header_check.h"
+#include "smf/track_search.h"
+
+namespace {
+constexpr int kMaxChannels = 128;
+
+void start_file(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    st.last_status = 0;
+    st.channel_count = 0;
+    st.track_number = 0;
+    st.rhythm_channels = {kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
+    cv.channels = MidiChannelTable{};
+    st.pcm_used.fill(0);
+}
+
+void start_track(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    st.slots_in_use = 0;
+    st.midi_channel = 0;
+    st.track_pan = 64;
+    st.track_modulation = 0;
+    st.track_bend = 64;
+    st.track_program = kNotSet;
+    st.tempo_value = 28;
+    st.drum_track = 0;
+    st.reverb_send = 0;
+    st.chorus_send = 0;
+    st.parameter_lsb = 0;
+    st.parameter_msb = 0;
+    cv.slots = SlotTable{};
+    for (int k = 0; k < kSlotCount; ++k) {
+        reset_stream(cv.streams.stream[static_cast<std::size_t>(k)]);
+        write_slot_preamble(cv, k);
+    }
+}
+
+// A status that a data byte can continue under running status.
+bool can_run(int status)
+{
+    return (status >= 0x80 && status <= 0xEF) || status == 0xF7;
+}
+
+void dispatch_channel_event(Conversion& cv, int status)
+{
+    const bool drums = is_drum_channel(cv.state, (status & 0x0F) + 1);
+    switch (status & 0xF0) {
+    case 0x80:
+    case 0x90:
+        if (drums)
+            handle_drum_notes(cv, status);
+        else
+            handle_melodic_notes(cv, status);
+        break;
+    case 0xA0:
+    case 0xD0:
+        handle_pressure(cv, status);
+        break;
+    case 0xB0:
+        handle_control_change(cv, status);
+        break;
+    case 0xC0:
+        handle_program_change(cv, status);
+        break;
+    default:
+        handle_pitch_bend(cv, status);
+        break;
+    }
+}
+
+// Converts events until the end-of-track event.
+void run_event_loop(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    for (;;) {
+        int b = read_byte(cv.reader);
+        if (b == -1) {
+            append_message("There's no track_end event.\n");
+            abort_conversion(cv.streams);
+        }
+        int status = b;
+        if (b < 0x80) {
+            if (!can_run(st.last_status)) {
+                // Nothing to continue: the byte is consumed and reported.
+                append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
+                continue;
+            }
+            unread_byte(cv.reader);
+            status = st.last_status;
+        }
+        if (status <= 0xEF) {
+            dispatch_channel_event(cv, status);
+        } else if (status == 0xF0 || status == 0xF7) {
+            handle_sysex(cv);
+        } else if (status == 0xFF) {
+            if (handle_meta_event(cv) == -1)
+                return;
+        } else {
+            append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+        }
+        if (status != 0xF0 && status != 0xFF)
+            st.last_status = static_cast<std::int16_t>(status);
+    }
+}
+
+void write_out_slots(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    for (int k = 0; k < st.slots_in_use; ++k) {
+        std::uint32_t start = next_channel_start(output_tell(cv.out));
+        if (start >= fm_layout::kChannelStartLimit) {
+            append_message("ERROR! Too large RZK file! (more than 1MB)\n");
+            abort_conversion(cv.streams);
+        }
+        write_channel_entry(cv.out, cv.layout, start);
+        output_seek(cv.out, start);
+        append_terminator(cv, k);
+        append_message(".");
+        ++st.channel_count;
+        if (st.channel_count > kMaxChannels) {
+            append_message("ERROR! Too many channels in RZK file!\n");
+            append_message("(more than 128)\n");
+            abort_conversion(cv.streams);
+        }
+        check_slot_budget(cv, k);
+        const ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(k)];
+        output_write_bytes(cv.out, s.start, static_cast<std::size_t>(bytes_used(s)));
+    }
+}
+
+void write_pcm_table(Conversion& cv)
+{
+    const ConverterState& st = cv.state;
+    int count = 0;
+    std::uint32_t entry_end = static_cast<std::uint32_t>(cv.layout.pcm_entry_pos);
+    for (int k = 0; k < kPcmNumbers; ++k) {
+        if (!st.pcm_used[static_cast<std::size_t>(k)])
+            continue;
+        ++count;
+        entry_end += 2 + static_cast<std::uint32_t>(cv.config.pcm_files.name[static_cast<std::size_t>(k)].size());
+    }
+    // The pointer table holds 128 entries and the entries must end before
+    // the title field.
+    if (count > static_cast<int>(fm_layout::kPcmPointerEntries) || entry_end > fm_layout::kTitleOffset) {
+        append_message("ERROR! Too many PCM files in RZK file!\n");
+        abort_conversion(cv.streams);
+    }
+    std::uint32_t end = output_tell(cv.out);
+    OutputLayout& layout = cv.layout;
+    for (int k = 0; k < kPcmNumbers; ++k) {
+        if (!st.pcm_used[static_cast<std::size_t>(k)])
+            continue;
+        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_pointer_pos));
+        output_write_u16(cv.out, static_cast<std::uint16_t>(layout.pcm_entry_pos & 0xFFFF));
+        layout.pcm_pointer_pos += 2;
+        const std::string& name = cv.config.pcm_files.name[static_cast<std::size_t>(k)];
+        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_entry_pos));
+        output_write_byte(cv.out, static_cast<std::uint8_t>(k));
+        output_write_bytes(cv.out, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+        output_write_byte(cv.out, 0x00);
+        layout.pcm_entry_pos += static_cast<std::int32_t>(name.size()) + 2;
+    }
+    output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_count_pos));
+    output_write_byte(cv.out, static_cast<std::uint8_t>(count));
+    output_seek(cv.out, end);
+}
+}
+
+void convert_file(Conversion& cv)
+{
+    start_file(cv);
+    read_smf_header(cv);
+    while (find_next_track(cv) == 0) {
+        start_track(cv);
+        run_event_loop(cv);
+        write_out_slots(cv);
+        append_message("\n");
+        flush_message_log();
+    }
+    write_pcm_table(cv);
+    append_messagef("\n%d Channels in FM File\n", cv.state.channel_count);
+    flush_message_log();
+}

@@ -1,0 +1,104 @@
+#include "engine/wait_encoder.h"
+
+#include "engine/channel_buffers.h"
+#include "engine/wrap32.h"
+#include "output/command_bytes.h"
+
+namespace {
+std::uint8_t low_byte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
+}
+
+std::uint8_t with_default_length(std::uint8_t item)
+{
+    return static_cast<std::uint8_t>(item + cmd::kDefaultLengthFlag);
+}
+
+// Returns true when the wait was written in a default-length form.
+bool write_short_wait(Conversion& cv, std::int32_t wait, int slot)
+{
+    std::array<std::int32_t, 3>& history = cv.slots.slot[static_cast<std::size_t>(slot)].wait_history;
+    std::int32_t& default_length = history[0];
+    if (default_length != wait && history[1] == wait && history[2] == wait) {
+        // The third equal short wait in a row becomes the new default length.
+        default_length = wait;
+        std::uint8_t item = last_stream_byte(cv, slot);
+        drop_last_stream_byte(cv, slot);
+        append_byte(cv, slot, cmd::kDefaultLength);
+        append_byte(cv, slot, low_byte(wait));
+        append_byte(cv, slot, with_default_length(item));
+        return true;
+    }
+    history[1] = history[2];
+    history[2] = wait;
+    if (default_length == wait) {
+        std::uint8_t& item = last_stream_byte(cv, slot);
+        item = with_default_length(item);
+        return true;
+    }
+    return false;
+}
+
+void append_repeated_rests(Conversion& cv, int slot, std::int32_t count)
+{
+    const std::uint8_t group[] = {cmd::kRepeatBegin, low_byte(count), cmd::kRest, low_byte(kLengthByteLimit),
+                                  cmd::kRepeatEnd};
+    for (std::uint8_t b : group)
+        append_byte(cv, slot, b);
+}
+
+void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
+{
+    append_byte(cv, slot, low_byte(kLengthByteLimit));
+    wait -= kLengthByteLimit;
+    std::int32_t pieces = wait / kLengthByteLimit;
+    while (pieces > 255) {
+        append_repeated_rests(cv, slot, 255);
+        pieces -= 255;
+        wait -= 255 * kLengthByteLimit;
+    }
+    if (pieces > 0) {
+        append_repeated_rests(cv, slot, pieces);
+        wait -= pieces * kLengthByteLimit;
+    }
+    if (wait == 0)
+        return;
+    append_byte(cv, slot, cmd::kRest);
+    append_byte(cv, slot, low_byte(wait));
+}
+
+void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
+{
+    const Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
+    while (wait > kLengthByteLimit) {
+        wait -= kLengthByteLimit;
+        append_byte(cv, slot, low_byte(kLengthByteLimit));
+        if (s.note != 0) {
+            append_byte(cv, slot, cmd::kTie);
+            append_byte(cv, slot, melodic_note_byte(cv, s.note));
+        } else {
+            append_byte(cv, slot, cmd::kRest);
+        }
+    }
+    append_byte(cv, slot, low_byte(wait));
+}
+}
+
+void emit_wait(Conversion& cv, std::int32_t wait, int slot)
+{
+    if (wait == 0) {
+        drop_last_stream_byte(cv, slot);
+        return;
+    }
+    if (wait <= kShortWaitLimit) {
+        if (!write_short_wait(cv, wait, slot))
+            write_length_pieces(cv, wait, slot);
+        return;
+    }
+    if (wait > kRepeatRestLimit && cv.slots.slot[static_cast<std::size_t>(slot)].note == 0) {
+        write_long_rest(cv, wait, slot);
+        return;
+    }
+    write_length_pieces(cv, wait, slot);
+}

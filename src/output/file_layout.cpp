@@ -1,0 +1,50 @@
+#include "output/file_layout.h"
+
+#include <vector>
+
+namespace {
+void write_filler(OutputWriter& out, std::size_t count, std::uint8_t value)
+{
+    std::vector<std::uint8_t> filler(count, value);
+    output_write_bytes(out, filler.data(), filler.size());
+}
+
+std::int32_t position(const OutputWriter& out)
+{
+    return static_cast<std::int32_t>(output_tell(out));
+}
+}
+
+void write_header(OutputWriter& out, OutputLayout& layout)
+{
+    const std::uint8_t lead[] = {'R', 'Z', 'K', 'M', 0x18, 0x1C, 0x00, 0x10, 0x01};
+    output_write_bytes(out, lead, sizeof lead);
+    layout.pcm_count_pos = position(out);
+    const std::uint8_t count_and_marks[] = {0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    output_write_bytes(out, count_and_marks, sizeof count_and_marks);
+    layout.channel_table_pos = position(out);
+    write_filler(out, 2 * fm_layout::kChannelTableEntries, 0xFF);
+    layout.pcm_pointer_pos = position(out);
+    write_filler(out, 2 * fm_layout::kPcmPointerEntries, 0xFF);
+    layout.pcm_entry_pos = position(out);
+    write_filler(out, fm_layout::kPcmEntryAreaSize, 0xFF);
+    layout.title_pos = position(out);
+    write_filler(out, fm_layout::kTitleFieldSize, 0xFF);
+    std::uint32_t end = output_tell(out);
+    output_seek(out, static_cast<std::uint32_t>(layout.pcm_count_pos + 2));
+    output_write_u16(out, static_cast<std::uint16_t>(layout.title_pos));
+    output_seek(out, end);
+}
+
+std::uint32_t next_channel_start(std::uint32_t end)
+{
+    return end + fm_layout::kChannelAlignment - end % fm_layout::kChannelAlignment;
+}
+
+void write_channel_entry(OutputWriter& out, OutputLayout& layout, std::uint32_t start)
+{
+    output_seek(out, static_cast<std::uint32_t>(layout.channel_table_pos));
+    output_write_byte(out, static_cast<std::uint8_t>((start % 4096) / 16));
+    output_write_byte(out, static_cast<std::uint8_t>(start / 4096));
+    layout.channel_table_pos += 2;
+}

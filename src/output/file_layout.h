@@ -1,0 +1,46 @@
+// The layout of an .fm file: a 2063-byte header with the channel address
+// table, the PCM pointer table, the PCM entries and the title field, then
+// the channels, each on a 16-byte boundary.
+#pragma once
+
+#include <cstdint>
+
+#include "output/output_writer.h"
+
+namespace fm_layout {
+constexpr std::uint8_t kMagic[4] = {'R', 'Z', 'K', 'M'};
+constexpr std::uint32_t kPcmCountOffset = 9;
+constexpr std::uint32_t kTitleOffsetField = 11;
+constexpr std::uint32_t kChannelTableOffset = 16;
+constexpr std::uint32_t kChannelTableEntries = 128;
+constexpr std::uint32_t kPcmPointerOffset = 272;
+constexpr std::uint32_t kPcmPointerEntries = 128;
+constexpr std::uint32_t kPcmEntryOffset = 528;
+constexpr std::uint32_t kPcmEntryAreaSize = 1280;
+constexpr std::uint32_t kTitleOffset = 1808;
+constexpr std::uint32_t kTitleFieldSize = 255;
+constexpr std::uint32_t kHeaderSize = 2063;
+constexpr std::uint32_t kChannelAlignment = 16;
+// Channel addresses are 16-bit counts of 16-byte units.
+constexpr std::uint32_t kChannelStartLimit = 1048576;
+}
+
+// The five recorded positions of the header's tables.
+struct OutputLayout {
+    std::int32_t pcm_count_pos = 0;
+    std::int32_t channel_table_pos = 0;
+    std::int32_t pcm_pointer_pos = 0;
+    std::int32_t pcm_entry_pos = 0;
+    std::int32_t title_pos = 0;
+};
+
+// Writes bytes 0 to 2062 with their placeholders and records the positions;
+// the writer is left at offset 2063.
+void write_header(OutputWriter& out, OutputLayout& layout);
+
+// The start of the next channel after the current end: the next multiple of
+// 16, a full 16 further when the end is already aligned.
+std::uint32_t next_channel_start(std::uint32_t end);
+
+// Enters a channel that starts at `start` into the channel address table.
+void write_channel_entry(OutputWriter& out, OutputLayout& layout, std::uint32_t start);

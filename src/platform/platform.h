@@ -1,0 +1,42 @@
+// Everything that differs between operating systems: files, the directory
+// listing behind a wildcard batch, the PATH variable and the console.
+// No other part of the program knows which system it runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlatformFile;
+
+// Reads a whole ordinary file into memory. False when it cannot be opened
+// or read, or names a directory.
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// Creates (or truncates) a file for binary writing; nullptr on failure.
+PlatformFile* create_output_file(const std::string& path);
+bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
+// Closes the file; false when data could not be written out.
+bool close_output_file(PlatformFile* file);
+bool delete_file(const std::string& path);
+
+bool is_regular_file(const std::string& path);
+// True when both names refer to one existing file (same device and inode,
+// or volume and file index).
+bool same_file(const std::string& a, const std::string& b);
+
+// Index at which the last path component of a name begins (just after the
+// last directory separator or drive colon); 0 when the name has no directory.
+std::size_t file_name_start(const std::string& path);
+// The bare names of the ordinary files in a directory ("" is the current
+// directory), in no particular order.
+std::vector<std::string> list_regular_files(const std::string& directory);
+// The directories of the PATH variable in order; an empty entry is the
+// current directory, returned as "".
+std::vector<std::string> path_directories();
+// Joins a directory from path_directories() and a bare file name.
+std::string join_path(const std::string& directory, const std::string& name);
+
+// Writes bytes unchanged to standard output (binary, no newline translation).
+void write_standard_output(const char* data, std::size_t size);

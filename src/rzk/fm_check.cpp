@@ -1,0 +1,216 @@
+#include "rzk/fm_check.h"
+
+#include <cstdio>
+
+#include "output/command_bytes.h"
+#include "output/file_layout.h"
+#include "rzk/channel_walk.h"
+
+namespace {
+// The converter's own limits on what it writes into a stream.
+constexpr unsigned kMaxLength = 192;
+constexpr unsigned kMaxDefaultLength = 96;
+constexpr std::size_t kMaxPcmName = 12;
+
+std::string hex(unsigned value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string num(std::uint64_t value)
+{
+    return std::to_string(value);
+}
+
+void check_fixed_bytes(const FmBytes& file, std::vector<std::string>& problems)
+{
+    std::string magic(file.begin(), file.begin() + 4);
+    if (magic != "RZKM")
+        problems.push_back("magic is \"" + escape_text(magic) + "\", not \"RZKM\"");
+    const struct {
+        std::uint32_t offset;
+        std::uint8_t value;
+    } fixed[] = {{4, 0x18}, {5, 0x1C}, {6, 0x00}, {7, 0x10}, {8, 0x01}, {10, 0x80},
+                 {11, fm_layout::kTitleOffset & 0xFF}, {12, fm_layout::kTitleOffset >> 8},
+                 {13, 0xFF}, {14, 0xFF}, {15, 0xFF}};
+    for (const auto& f : fixed)
+        if (file[f.offset] != f.value)
+            problems.push_back("header byte at offset " + num(f.offset) + " is " + hex(file[f.offset], 2) +
+                               ", not " + hex(f.value, 2));
+}
+
+void check_stream(const ChannelWalk& walk, const std::string& who, std::vector<std::string>& problems)
+{
+    std::vector<std::uint32_t> open_repeats;
+    for (std::size_t i = 0; i < walk.items.size(); ++i) {
+        const StreamItem& item = walk.items[i];
+        const std::string at = " at offset " + num(item.offset);
+        if ((item.kind == ItemKind::Note || item.kind == ItemKind::Rest) && !item.default_length && !item.open &&
+            (item.length == 0 || item.length > kMaxLength))
+            problems.push_back(who + "length " + num(item.length) + at + " outside 1 to " + num(kMaxLength));
+        if (item.kind != ItemKind::Command)
+            continue;
+        switch (item.byte) {
+        case cmd::kRepeatBegin:
+            if (item.operands[0] == 0)
+                problems.push_back(who + "repeat count 0" + at);
+            open_repeats.push_back(item.offset);
+            break;
+        case cmd::kRepeatEnd:
+            if (open_repeats.empty())
+                problems.push_back(who + "repeat end 0x61" + at + " without a repeat 0x60");
+            else
+                open_repeats.pop_back();
+            break;
+        case cmd::kDefaultLength: {
+            unsigned length = item.operands[0];
+            if (length == 0 || length > kMaxDefaultLength)
+                problems.push_back(who + "default length " + num(length) + at + " outside 1 to " +
+                                   num(kMaxDefaultLength));
+            bool followed = i + 1 < walk.items.size() && walk.items[i + 1].default_length;
+            if (!followed)
+                problems.push_back(who + "default length 0x6A" + at +
+                                   " is not followed by a note or rest with the default length");
+            break;
+        }
+        default: break;
+        }
+    }
+    if (walk.terminated)
+        for (std::uint32_t offset : open_repeats)
+            problems.push_back(who + "repeat 0x60 at offset " + num(offset) + " is not closed before the terminator");
+}
+
+void check_channels(const FmBytes& file, std::vector<std::string>& problems)
+{
+    const std::uint32_t size = static_cast<std::uint32_t>(file.size());
+    std::uint32_t count = 0;
+    std::uint32_t previous_end = fm_layout::kHeaderSize;
+    for (; count < fm_layout::kChannelTableEntries; ++count) {
+        std::uint16_t entry = read_u16(file, fm_layout::kChannelTableOffset + 2 * count);
+        if (entry == 0xFFFF)
+            break;
+        const std::uint32_t start = std::uint32_t{entry} * fm_layout::kChannelAlignment;
+        const std::string who = "channel " + num(count + 1) + " at " + num(start) + ": ";
+        const std::uint32_t expected = next_channel_start(previous_end);
+        if (start <= fm_layout::kHeaderSize) {
+            problems.push_back(who + "starts inside the header (channels start at " + num(expected) + " or later)");
+            continue;
+        }
+        if (start >= size) {
+            problems.push_back(who + "starts past the end of the file (" + num(size) + " bytes)");
+            continue;
+        }
+        if (start < previous_end)
+            problems.push_back(who + "overlaps the channel before it, which ends at " + num(previous_end));
+        else if (start != expected)
+            problems.push_back(who + "should start at " + num(expected) +
+                               ", the next 16-byte boundary after what precedes it (which ends at " +
+                               num(previous_end) + ")");
+        ChannelWalk walk = walk_channel(file, start);
+        if (!walk.terminated)
+            problems.push_back(who + walk.error);
+        check_stream(walk, who, problems);
+        previous_end = walk.end;
+    }
+    for (std::uint32_t i = count + 1; i < fm_layout::kChannelTableEntries; ++i) {
+        std::uint16_t entry = read_u16(file, fm_layout::kChannelTableOffset + 2 * i);
+        if (entry != 0xFFFF) {
+            problems.push_back("channel table entry " + num(i + 1) + " is " + hex(entry, 4) +
+                               ", after the end of the table (entry " + num(count + 1) + " is 0xFFFF)");
+            break;
+        }
+    }
+}
+
+void check_pcm(const FmBytes& file, std::vector<std::string>& problems)
+{
+    const std::uint32_t area_end = fm_layout::kPcmEntryOffset + fm_layout::kPcmEntryAreaSize;
+    std::uint32_t pointers = 0;
+    std::uint32_t expected = fm_layout::kPcmEntryOffset;
+    int previous_number = -1;
+    bool in_order = true;
+    for (; pointers < fm_layout::kPcmPointerEntries; ++pointers) {
+        std::uint16_t pointer = read_u16(file, fm_layout::kPcmPointerOffset + 2 * pointers);
+        if (pointer == 0xFFFF)
+            break;
+        const std::string who = "PCM pointer " + num(pointers + 1) + " (" + num(pointer) + "): ";
+        if (!in_order)
+            continue;
+        if (pointer < fm_layout::kPcmEntryOffset || pointer >= area_end) {
+            problems.push_back(who + "outside the PCM area (" + num(fm_layout::kPcmEntryOffset) + " to " +
+                               num(area_end - 1) + ")");
+            in_order = false;
+            continue;
+        }
+        if (pointer != expected) {
+            problems.push_back(who + "does not point at the entry after the one before it, which is at " +
+                               num(expected));
+            in_order = false;
+            continue;
+        }
+        std::uint8_t number = file[pointer];
+        if (int{number} <= previous_number)
+            problems.push_back(who + "PCM number " + num(number) + " does not ascend from " + num(previous_number));
+        previous_number = number;
+        std::uint32_t p = pointer + 1;
+        while (p < area_end && file[p] != 0x00)
+            ++p;
+        if (p == area_end) {
+            problems.push_back(who + "the name runs past the end of the PCM area without its 0x00");
+            in_order = false;
+            continue;
+        }
+        if (p - pointer - 1 > kMaxPcmName)
+            problems.push_back(who + "the name of PCM " + num(number) + " has " + num(p - pointer - 1) +
+                               " characters, more than " + num(kMaxPcmName));
+        expected = p + 1;
+    }
+    std::uint8_t count = file[fm_layout::kPcmCountOffset];
+    if (count != pointers)
+        problems.push_back("PCM count at offset " + num(fm_layout::kPcmCountOffset) + " is " + num(count) +
+                           ", but the pointer table holds " + num(pointers) + " pointers");
+    for (std::uint32_t i = pointers + 1; i < fm_layout::kPcmPointerEntries; ++i) {
+        std::uint16_t pointer = read_u16(file, fm_layout::kPcmPointerOffset + 2 * i);
+        if (pointer != 0xFFFF) {
+            problems.push_back("PCM pointer " + num(i + 1) + " is " + hex(pointer, 4) +
+                               ", after the end of the table (pointer " + num(pointers + 1) + " is 0xFFFF)");
+            break;
+        }
+    }
+    if (in_order)
+        for (std::uint32_t p = expected; p < area_end; ++p)
+            if (file[p] != 0xFF) {
+                problems.push_back("PCM area byte at offset " + num(p) + ", after the last entry, is " +
+                                   hex(file[p], 2) + ", not 0xFF");
+                break;
+            }
+}
+
+void check_title(const FmBytes& file, std::vector<std::string>& problems)
+{
+    if (title_field_unused(file))
+        return;
+    std::uint32_t length = file[fm_layout::kTitleOffset];
+    if (fm_layout::kTitleOffset + 1 + length > file.size())
+        problems.push_back("title of " + num(length) + " bytes runs past the end of the file (" + num(file.size()) +
+                           " bytes)");
+}
+}
+
+std::vector<std::string> check_fm(const FmBytes& file)
+{
+    std::vector<std::string> problems;
+    if (file.size() < fm_layout::kHeaderSize) {
+        problems.push_back("file is " + num(file.size()) + " bytes, shorter than the " + num(fm_layout::kHeaderSize) +
+                           "-byte header");
+        return problems;
+    }
+    check_fixed_bytes(file, problems);
+    check_channels(file, problems);
+    check_pcm(file, problems);
+    check_title(file, problems);
+    return problems;
+}

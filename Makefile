@@ -3,6 +3,9 @@
 # Both install the Debian packages they need first.
 
 BUILD_DIR ?= build
+
+# cmake --build runs make again underneath; keep its output free of directory noise.
+MAKEFLAGS += --no-print-directory
 JOBS ?= 2
 CTEST_FLAGS ?=
 

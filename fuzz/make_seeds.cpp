@@ -1,0 +1,256 @@
+// Writes the seed corpora of the fuzz targets: Standard MIDI Files built with
+// the test fixtures' SMF builder (every kind of event the converter handles),
+// small configuration texts, and the .fm images that converting the SMF seeds
+// gives. The seeds depend on nothing but this code and examples/, so running
+// it again writes the same files.
+//
+//   make_seeds SOURCE_DIR OUTPUT_DIR
+//
+// writes OUTPUT_DIR/convert/, OUTPUT_DIR/config/ and OUTPUT_DIR/fm_check/.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "config/config_reader.h"
+#include "driver/console.h"
+#include "driver/message_log.h"
+#include "engine/convert_memory.h"
+#include "support/smf_builder.h"
+
+namespace {
+
+Bytes read_bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+Bytes gs_message(int address_middle, int address_low, int value)
+{
+    return {0x41, 0x10, 0x42, 0x12, 0x40, static_cast<std::uint8_t>(address_middle),
+            static_cast<std::uint8_t>(address_low), static_cast<std::uint8_t>(value), 0x00, 0xF7};
+}
+
+// A conductor track: title, tempo, time and key signature, the fixed-length
+// meta events and a text event.
+TrackBuilder conductor()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "Seed Song")
+        .meta(0, 0x00, {0x00, 0x01})
+        .meta(0, 0x54, {0x60, 0x00, 0x00, 0x00, 0x00})
+        .tempo(0, 500000)
+        .meta(0, 0x58, {0x04, 0x02, 0x18, 0x08})
+        .meta(0, 0x59, {0x00, 0x00})
+        .meta_text(0, 0x01, "text event")
+        .tempo(1920, 600000)
+        .meta(0, 0x58, {0x06, 0x03, 0x24, 0x08})
+        .end(1920);
+    return t;
+}
+
+// Chords, running status, a long note, controllers and pitch bend on a
+// melodic channel.
+TrackBuilder melody()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "Piano")
+        .meta(0, 0x20, {0x00})
+        .event(0, {0xC0, 0x05})
+        .event(0, {0xB0, 0x07, 0x64})
+        .event(0, {0xB0, 0x0A, 0x20})
+        .event(0, {0xB0, 0x5B, 0x40})
+        .event(0, {0xB0, 0x5D, 0x20})
+        .event(0, {0x90, 0x3C, 0x64})
+        .event(0, {0x40, 0x64})
+        .event(0, {0x43, 0x64})
+        .event(240, {0xB0, 0x01, 0x40})
+        .event(0, {0x0B, 0x50})
+        .event(240, {0xE0, 0x00, 0x50})
+        .event(240, {0x80, 0x3C, 0x40})
+        .event(0, {0x40, 0x40})
+        .event(0, {0x90, 0x43, 0x00})
+        .event(0, {0xB0, 0x65, 0x00})
+        .event(0, {0x64, 0x00})
+        .event(0, {0x06, 0x0C})
+        .event(0, {0xA0, 0x3C, 0x10})
+        .event(0, {0xD0, 0x20})
+        .event(0, {0x90, 0x30, 0x50})
+        .event(4000, {0x80, 0x30, 0x00})
+        .event(0, {0x90, 0x7F, 0x7F})
+        .event(1, {0x00, 0x01})
+        .event(1, {0x7F, 0x00})
+        .end(0);
+    return t;
+}
+
+// Drum hits on channel 10, a GS rhythm part on channel 11 and a bend range.
+TrackBuilder drums()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "Drums")
+        .sysex(0, gs_message(0x1A, 0x15, 0x01))
+        .sysex(0, gs_message(0x21, 0x10, 0x4C))
+        .event(0, {0x99, 0x24, 0x64});
+    for (int i = 0; i < 8; ++i)
+        t.event(480, {0x26, 0x50}).event(0, {0x2A, 0x40});
+    t.event(0, {0x9A, 0x24, 0x64})
+        .event(960, {0x89, 0x24, 0x00})
+        .event(0, {0xB9, 0x07, 0x50})
+        .end(0);
+    return t;
+}
+
+// A track recognised as drums by its name, on an ordinary channel.
+TrackBuilder named_drum_track()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "Snare & Kick")
+        .event(0, {0x92, 0x26, 0x64})
+        .event(120, {0x26, 0x00})
+        .event(120, {0x26, 0x64})
+        .end(480);
+    return t;
+}
+
+Bytes format1_song(int division)
+{
+    return smf_file(1, division, {conductor(), melody(), drums(), named_drum_track()});
+}
+
+// The same song as a format 0 file: every event in one track.
+Bytes format0_song()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "Format Zero")
+        .meta_text(0, 0x03, "second name")
+        .tempo(0, 500000)
+        .meta(0, 0x58, {0x03, 0x02, 0x18, 0x08})
+        .sysex(0, gs_message(0x1A, 0x15, 0x01))
+        .meta_text(0, 0x01, "text")
+        .event(0, {0xC0, 0x10})
+        .event(0, {0x90, 0x3C, 0x64})
+        .event(0, {0x99, 0x24, 0x64})
+        .event(96, {0x80, 0x3C, 0x00})
+        .event(0, {0x91, 0x40, 0x64})
+        .meta_text(0, 0x06, "marker")
+        .event(96, {0x40, 0x00})
+        .event(0, {0xB2, 0x07, 0x64})
+        .event(0, {0xE3, 0x00, 0x60})
+        .event(0, {0xF7, 0x02, 0x00, 0xF7})
+        .event(192, {0x89, 0x24, 0x00})
+        .end(480);
+    return smf_file(0, 96, {t});
+}
+
+// Other data before the header and an unknown chunk between tracks.
+Bytes wrapped_song()
+{
+    TrackBuilder a;
+    a.event(0, {0x90, 0x3C, 0x64}).event(48, {0x80, 0x3C, 0x00}).end(0);
+    TrackBuilder b;
+    b.event(0, {0x3E, 0x64}).event(48, {0x3E, 0x00}).end(0);   // running status from track 1
+    return concat({Bytes{'R', 'I', 'F', 'F', 0x20, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'}, header_chunk(1, 2, 480), track_chunk(a),
+                   ascii("XYZW"), Bytes{0, 0, 0, 4, 1, 2, 3, 4}, track_chunk(b)});
+}
+
+// Forty notes at once, then six drum keys: all 46 slots of a track.
+Bytes crowded_song()
+{
+    TrackBuilder t;
+    for (int key = 30; key < 70; ++key)
+        t.event(0, {0x90, key, 0x40});
+    for (int key = 30; key < 70; ++key)
+        t.event(10, {0x80, key, 0x00});
+    for (int key = 35; key < 41; ++key)
+        t.event(5, {0x99, key, 0x50});
+    t.end(0);
+    return smf_file(1, 120, {t});
+}
+
+void write_smf_seeds(const std::string& source_dir, const std::string& dir, std::vector<Bytes>& converted)
+{
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"demo.mid", read_bytes(source_dir + "/examples/demo.mid")},
+        {"format1.mid", format1_song(480)},
+        {"format1_division96.mid", format1_song(96)},
+        {"format0.mid", format0_song()},
+        {"wrapped.mid", wrapped_song()},
+        {"crowded.mid", crowded_song()},
+        {"header_only.mid", header_chunk(1, 0, 480)},
+        {"smpte.mid", smf_file(1, 0xE728 - 0x10000, {melody()})},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        write_bytes(dir + "/" + name, bytes);
+        converted.push_back(bytes);
+    }
+}
+
+void write_config_seeds(const std::string& source_dir, const std::string& dir)
+{
+    write_bytes(dir + "/rzk.cfg", read_bytes(source_dir + "/examples/rzk.cfg"));
+    const std::vector<std::pair<std::string, std::string>> seeds = {
+        {"small.cfg",
+         "; a small configuration\r\n*pcmfile\n1 piano.pcm\n\\skip 2 bass.pcm\n200 kick.pcm 201=snare.pcm\n"
+         "*program\n1 2 1 0 0 0\n2,5,0,-3,7,9 ; envelope 5 warns\n"
+         "*drumset 2\n*drumsetno 1 17\n*drum\n200 3 36 0 64\n201:0:38:5:0\n*drum\n201 3 40 0 127\n"},
+        {"drumset_error.cfg", "*drumset\n"},
+        {"unknown_sections.cfg", "title text * Program 1 2 3\n*PCMFILE 1 a\n*program 3 4 5 6 7 8*drum 1 2 3 4 5"},
+        {"long_token.cfg", "*pcmfile 7 " + std::string(300, 'x') + "\n*program " + std::string(40, '9') + " 1\n"},
+    };
+    for (const auto& [name, text] : seeds)
+        write_bytes(dir + "/" + name, ascii(text));
+}
+
+void write_fm_seeds(const std::string& source_dir, const std::string& dir, const std::vector<Bytes>& smf_seeds)
+{
+    Configuration config;
+    std::string console;
+    set_console_capture(&console);
+    read_configuration(config, read_bytes(source_dir + "/examples/rzk.cfg"));
+    int written = 0;
+    for (const Bytes& smf : smf_seeds) {
+        try {
+            Bytes image = convert_smf_bytes(config, ConversionSettings{}, smf);
+            write_bytes(dir + "/seed" + std::to_string(++written) + ".fm", image);
+        } catch (const FatalExit&) {
+            // Inputs the converter refuses have no image.
+        }
+        discard_message_log();
+    }
+    set_console_capture(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds SOURCE_DIR OUTPUT_DIR\n");
+        return 2;
+    }
+    const std::string source_dir = argv[1];
+    const std::string out = argv[2];
+    for (const char* sub : {"", "/convert", "/config", "/fm_check"})
+        mkdir((out + sub).c_str(), 0755);
+    std::vector<Bytes> smf_seeds;
+    write_smf_seeds(source_dir, out + "/convert", smf_seeds);
+    write_config_seeds(source_dir, out + "/config");
+    write_fm_seeds(source_dir, out + "/fm_check", smf_seeds);
+    return 0;
+}

@@ -18,6 +18,8 @@ DEMO_DIR := $(BUILD_ABS)/demo
 RZKDUMP_SOURCE := tools/rzkdump/CMakeLists.txt
 
 .PHONY: demo test clean
+# The targets share one build directory: run them one after the other.
+.NOTPARALLEL:
 
 # The demo runs in a folder of its own under the build directory, so the
 # source tree gets no generated files.

@@ -87,33 +87,41 @@ void check_channels(const FmBytes& file, std::vector<std::string>& problems)
 {
     const std::uint32_t size = static_cast<std::uint32_t>(file.size());
     std::uint32_t count = 0;
+    std::uint32_t previous_start = 0;
     std::uint32_t previous_end = fm_layout::kHeaderSize;
+    bool end_known = true;   // false after a channel whose walk stopped short
     for (; count < fm_layout::kChannelTableEntries; ++count) {
         std::uint16_t entry = read_u16(file, fm_layout::kChannelTableOffset + 2 * count);
         if (entry == 0xFFFF)
             break;
         const std::uint32_t start = std::uint32_t{entry} * fm_layout::kChannelAlignment;
         const std::string who = "channel " + num(count + 1) + " at " + num(start) + ": ";
-        const std::uint32_t expected = next_channel_start(previous_end);
         if (start <= fm_layout::kHeaderSize) {
-            problems.push_back(who + "starts inside the header (channels start at " + num(expected) + " or later)");
+            problems.push_back(who + "starts inside the header (the first channel starts at " +
+                               num(next_channel_start(fm_layout::kHeaderSize)) + ")");
+            end_known = false;
             continue;
         }
         if (start >= size) {
             problems.push_back(who + "starts past the end of the file (" + num(size) + " bytes)");
+            end_known = false;
             continue;
         }
-        if (start < previous_end)
-            problems.push_back(who + "overlaps the channel before it, which ends at " + num(previous_end));
-        else if (start != expected)
-            problems.push_back(who + "should start at " + num(expected) +
+        if (start <= previous_start)
+            problems.push_back(who + "does not start after the channel before it, at " + num(previous_start));
+        else if (end_known && start < previous_end)
+            problems.push_back(who + "overlaps what precedes it, which ends at " + num(previous_end));
+        else if (end_known && start != next_channel_start(previous_end))
+            problems.push_back(who + "should start at " + num(next_channel_start(previous_end)) +
                                ", the next 16-byte boundary after what precedes it (which ends at " +
                                num(previous_end) + ")");
         ChannelWalk walk = walk_channel(file, start);
         if (!walk.terminated)
             problems.push_back(who + walk.error);
         check_stream(walk, who, problems);
+        previous_start = start;
         previous_end = walk.end;
+        end_known = walk.terminated;
     }
     for (std::uint32_t i = count + 1; i < fm_layout::kChannelTableEntries; ++i) {
         std::uint16_t entry = read_u16(file, fm_layout::kChannelTableOffset + 2 * i);

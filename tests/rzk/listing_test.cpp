@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fm_fixture.h"
+#include "output/command_bytes.h"
+#include "rzk/bar_map.h"
+#include "rzk/channel_walk.h"
+#include "rzk/listing.h"
+
+namespace {
+// Every command of the table at least once, the default-length forms, a
+// 0x6A change, a tie with a command between, repeats (one whose count 0xFF
+// and one chorus operand 0xFF are no terminators), and the open items that
+// end each channel.
+FmFixture every_command()
+{
+    FmFixture f;
+    f.has_title = true;
+    f.title = "Demo \"1\"";
+    f.pcm = {{1, "KICK.PCM"}, {3, "PIANO.PCM"}};
+    f.channels.push_back(from_hex(
+        "7C 5A 8C FA 00 00  E6 00 00 FF  7D 00 01 64 00 19 00 02 62 01 02"
+        " FE 00 7F 01 E3 0A  71 1C 00  FB 30 00 06 08"
+        " 6D FF 70 F8 73 03 78 10 76 0A 00 01 05 06 00 77 7F E4 03"
+        " 30 30 74 E5 30 18 75 30 7E 42 FE BC"
+        " 30 0C 32 0C 6A 0C B4 B5"
+        " 60 FF F5 61 60 02 37 18 61 75 FF FF"));
+    f.channels.push_back(from_hex(
+        "FE 00 7F 01 E3 0A FD 04 4B 69 63 6B 75 10"
+        " 73 01 FC 24 7F 00 7B 01 78 11 70 F0 72 02 01 6D 7A A4 24 FF FF"));
+    return f;
+}
+
+TEST(Listing, ListsEveryCommandWithItsTimeAndDecodedOperands)
+{
+    FmListing listing = list_fm(fm_image(every_command()), "demo.fm");
+    EXPECT_TRUE(listing.errors.empty());
+    const std::string expected =
+        "file      demo.fm (2195 bytes)\n"
+        "magic     \"RZKM\"\n"
+        "title     \"Demo \\x221\\x22\" (8 bytes)\n"
+        "PCM       2 entries (count byte 2)\n"
+        "            1 \"KICK.PCM\" at 528\n"
+        "            3 \"PIANO.PCM\" at 538\n"
+        "channels  2\n"
+        "\n"
+        "channel 1 at 2064 (entry 0x0081): 86 bytes, 3300 ticks (23:6+12)\n"
+        "    offset  bytes                       ticks  bar:beat   item\n"
+        "      2064  7c 5a 8c fa 00 00               0  1:1        reverb 90 (8c fa 00 00)\n"
+        "      2070  e6 00 00 ff                     0  1:1        chorus 00 00 ff\n"
+        "      2074  7d 00 01 64 00 19 00 ..         0  1:1        chorus-row row 1, level 100, parameters 0 25 2 98 1, pairing 2\n"
+        "      2085  fe 00                           0  1:1        track 0\n"
+        "      2087  7f 01                           0  1:1        key-mode 1\n"
+        "      2089  e3 0a                           0  1:1        channel-mode 10\n"
+        "      2091  71 1c 00                        0  1:1        tempo 28 (123.2 bpm)\n"
+        "      2094  fb 30 00 06 08                  0  1:1        time-signature 6/8\n"
+        "      2099  6d ff                           0  1:1        level 255\n"
+        "      2101  70 f8                           0  1:1        pan -8\n"
+        "      2103  73 03                           0  1:1        voice 3 (\"PIANO.PCM\")\n"
+        "      2105  78 10                           0  1:1        envelope 1\n"
+        "      2107  76 0a 00 01 05 06 00            0  1:1        voice-extra 0a 00 01 05 06 00 (extra 5 6)\n"
+        "      2114  77 7f                           0  1:1        detune 127 (+52.9 cents)\n"
+        "      2116  e4 03                           0  1:1        modulation 3\n"
+        "      2118  30 30                           0  1:1        note C4 48\n"
+        "      2120  74                             48  1:3        tie\n"
+        "      2121  e5                             48  1:3        modulation-off\n"
+        "      2122  30 18                          48  1:3        note C4 24\n"
+        "      2124  75 30                          72  1:4        rest 48\n"
+        "      2126  7e 42 fe                      120  1:6        detune -446 (-199.6 cents)\n"
+        "      2129  bc                            120  1:6        note C5 24 (default)\n"
+        "      2130  30 0c                         144  2:1        note C4 12\n"
+        "      2132  32 0c                         156  2:1+12     note D4 12\n"
+        "      2134  6a 0c                         168  2:2        default-length 12\n"
+        "      2136  b4                            168  2:2        note E4 12 (default)\n"
+        "      2137  b5                            180  2:2+12     note F4 12 (default)\n"
+        "      2138  60 ff                         192  2:3        repeat 255 times\n"
+        "      2140  f5                            192  2:3        rest 12 (default)\n"
+        "      2141  61                            204  2:3+12     repeat-end (all passes done at 3252, 23:4+12)\n"
+        "      2142  60 02                        3252  23:4+12    repeat 2 times\n"
+        "      2144  37 18                        3252  23:4+12    note G4 24\n"
+        "      2146  61                           3276  23:5+12    repeat-end (all passes done at 3300, 23:6+12)\n"
+        "      2147  75                           3300  23:6+12    rest, open at the end (no length)\n"
+        "      2148  ff ff                        3300  23:6+12    end\n"
+        "\n"
+        "channel 2 at 2160 (entry 0x0087): 35 bytes, 40 ticks (1:2+16), drums, name \"Kick\"\n"
+        "    offset  bytes                       ticks  bar:beat   item\n"
+        "      2160  fe 00                           0  1:1        track 0\n"
+        "      2162  7f 01                           0  1:1        key-mode 1\n"
+        "      2164  e3 0a                           0  1:1        channel-mode 10\n"
+        "      2166  fd 04 4b 69 63 6b               0  1:1        text \"Kick\"\n"
+        "      2172  75 10                           0  1:1        rest 16\n"
+        "      2174  73 01                          16  1:1+16     voice 1 (\"KICK.PCM\")\n"
+        "      2176  fc 24                          16  1:1+16     drum-pitch 36 (C3)\n"
+        "      2178  7f 00                          16  1:1+16     key-mode 0\n"
+        "      2180  7b 01                          16  1:1+16     drum-flag 1\n"
+        "      2182  78 11                          16  1:1+16     envelope 2\n"
+        "      2184  70 f0                          16  1:1+16     pan -16\n"
+        "      2186  72 02 01                       16  1:1+16     drum-mode 02 01\n"
+        "      2189  6d 7a                          16  1:1+16     level 122\n"
+        "      2191  a4                             16  1:1+16     note C3 24 (default)\n"
+        "      2192  24                             40  1:2+16     note C3, open at the end (no length)\n"
+        "      2193  ff ff                          40  1:2+16     end\n";
+    EXPECT_EQ(listing.text, expected);
+}
+
+TEST(Listing, FixtureHoldsEveryCommandOfTheTable)
+{
+    Bytes file = fm_image(every_command());
+    std::set<std::uint8_t> seen;
+    for (std::uint32_t start : {2064u, 2160u})
+        for (const StreamItem& item : walk_channel(file, start).items)
+            if (item.command)
+                seen.insert(item.byte);
+    for (const CommandInfo* c = command_table_begin(); c != command_table_end(); ++c)
+        EXPECT_TRUE(seen.count(c->byte)) << "no " << c->name << " in the fixture";
+}
+
+TEST(Listing, ChannelThatCannotBeWalkedIsListedUpToTheFault)
+{
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("6D 70 62 01 75 FF FF")}));
+    FmListing listing = list_fm(fm_image(f), "bad.fm");
+    ASSERT_EQ(listing.errors, std::vector<std::string>{"channel 1 at 2064: unknown command byte 0x62 at offset 2072"});
+    EXPECT_NE(listing.text.find("      2070  6d 70                           0  1:1        level 112\n"
+                                "      2072  ! unknown command byte 0x62 at offset 2072\n"),
+              std::string::npos)
+        << listing.text;
+}
+
+ChannelPlayback with_signatures(std::vector<std::pair<std::uint64_t, std::pair<int, int>>> signatures)
+{
+    ChannelPlayback play;
+    for (const auto& s : signatures) {
+        PlayedEvent e;
+        e.kind = PlayedKind::TimeSignature;
+        e.time = s.first;
+        e.value = s.second.first;
+        e.value2 = s.second.second;
+        play.events.push_back(e);
+    }
+    return play;
+}
+
+TEST(BarMap, CountsBarsByTheSignaturesInForce)
+{
+    // 4/4 until tick 96, half way through bar 1; 3/4 from there starts bar 2;
+    // a denominator byte of 0 (an exponent of 8 or more) is passed over; 3/128
+    // has beats of 1.5 ticks.
+    BarMap map = build_bar_map({with_signatures({{96, {3, 4}}, {240, {5, 0}}}),
+                                with_signatures({{384, {3, 128}}})});
+    const struct {
+        std::uint64_t time;
+        const char* text;
+    } cases[] = {{0, "1:1"}, {95, "1:2+47"}, {96, "2:1"}, {239, "2:3+47"}, {240, "3:1"},
+                 {384, "4:1"}, {385, "4:1+1"}, {386, "4:2+0"}, {388, "4:3+1"}, {389, "5:1+0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(format_bar_position(map, c.time), c.text) << "at " << c.time;
+    // Bars of 3/128 are 4.5 ticks long: bar 5 starts at 388.5, shown at 388.
+    auto lines = bar_lines(map, 392);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {{0, 1}, {96, 2}, {240, 3}, {384, 4}, {388, 5}};
+    EXPECT_EQ(lines, expected);
+}
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "fm_fixture.h"
+#include "rzk/midi_export.h"
+
+namespace {
+FmFixture playback_fixture()
+{
+    FmFixture f;
+    f.has_title = true;
+    f.title = "Song";
+    // Tempo 28 and 3/4 at 0; a note tied on across a level change, then tied
+    // to another pitch (a new note); a repeat whose first pass changes the
+    // default length for the second; a note left open at the end.
+    f.channels.push_back(concat({preamble_hex(), from_hex("71 1C 00 FB 30 00 03 04 6D 70 70 00 77 07 E4 02"
+                                                          " 30 30 74 6D 7A 30 18 74 32 18 75 18"
+                                                          " 60 02 F5 6A 0C B0 61 E5 7E 80 00 34 FF FF")}));
+    // A name, a tempo at 48 in a later channel, a note without any level.
+    f.channels.push_back(concat({preamble_hex(), from_hex("FD 04 4C 65 61 64 75 30 71 1D 00 3C 0C 75 FF FF")}));
+    // A drum channel.
+    f.channels.push_back(concat({preamble_hex(), from_hex("73 01 FC 24 7F 00 7B 01 78 11 70 04 72 02 01 6D 7F"
+                                                          " A4 75 FF FF")}));
+    return f;
+}
+
+TEST(Midi, RendersNotesTiesRepeatsAndChannelCommands)
+{
+    SmfImage smf = read_smf(export_midi(fm_image(playback_fixture())));
+    EXPECT_EQ(smf.format, 1);
+    EXPECT_EQ(smf.tracks, 3);
+    EXPECT_EQ(smf.division, 48);
+    EXPECT_EQ(smf.track_ends, (std::vector<std::uint32_t>{180, 180, 180}));
+
+    const std::vector<SmfNote> notes = {
+        {0, 0, 0x30, 105, 0, 72},    // level 112; the tie holds through the new level
+        {0, 0, 0x32, 119, 72, 24},   // level 122
+        {0, 0, 0x30, 119, 144, 12},  // first pass: rest 24, then the default becomes 12
+        {0, 0, 0x30, 119, 168, 12},  // second pass: rest 12
+        {1, 1, 0x3C, 100, 48, 12},   // no level in the channel
+        {2, 9, 0x24, 127, 0, 24},    // drums on channel 10
+    };
+    EXPECT_EQ(smf.notes, notes);
+
+    const std::vector<SmfEvent> events = {
+        {0, 0, concat({from_hex("FF 03 04"), ascii("Song")})},
+        {0, 0, from_hex("FF 51 03 07 6E 2D")},      // 28: 3450 / 28 bpm
+        {0, 0, from_hex("FF 58 04 03 02 18 08")},
+        {0, 0, from_hex("B0 0A 40")},               // pan 0
+        {0, 0, from_hex("E0 79 40")},               // detune 7: 8313
+        {0, 0, from_hex("B0 01 16")},               // modulation depth 2
+        {0, 48, from_hex("FF 51 03 07 B2 1C")},     // 29, from channel 2
+        {0, 180, from_hex("B0 01 00")},             // modulation off
+        {0, 180, from_hex("E0 06 51")},             // detune 128: 10374
+        {1, 0, concat({from_hex("FF 03 04"), ascii("Lead")})},
+        {2, 0, from_hex("B9 0A 50")},               // drum pan 4
+    };
+    EXPECT_EQ(smf.events, events);
+}
+
+TEST(Midi, GivesEveryMelodicChannelItsOwnMidiChannelLeavingOutTen)
+{
+    FmFixture f;
+    for (int i = 0; i < 17; ++i)
+        f.channels.push_back(i == 2 ? concat({preamble_hex(), from_hex("72 02 01 A4 75 FF FF")})
+                                    : concat({preamble_hex(), from_hex("B0 75 FF FF")}));
+    SmfImage smf = read_smf(export_midi(fm_image(f)));
+    std::vector<int> channels;
+    for (const SmfNote& n : smf.notes)
+        channels.push_back(n.channel);
+    EXPECT_EQ(channels, (std::vector<int>{0, 1, 9, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 0}));
+}
+
+TEST(Midi, FileWithoutChannelsHasOneTrackWithTheTitle)
+{
+    FmFixture f;
+    f.has_title = true;
+    f.title = "Empty";
+    SmfImage smf = read_smf(export_midi(fm_image(f)));
+    EXPECT_EQ(smf.tracks, 1);
+    EXPECT_EQ(smf.events, (std::vector<SmfEvent>{{0, 0, concat({from_hex("FF 03 05"), ascii("Empty")})}}));
+}
+
+TEST(Midi, RefusesAChannelThatCannotBeWalked)
+{
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("30 30 75")}));
+    try {
+        export_midi(fm_image(f));
+        FAIL() << "no error";
+    } catch (const FmError& e) {
+        EXPECT_STREQ(e.what(),
+                     "channel 1 at 2064: the stream runs past the end of the file without its terminator FF FF");
+    }
+}
+
+TEST(Midi, ScalesLevelPanAndDetune)
+{
+    const int levels[][2] = {{38, 1}, {40, 1}, {112, 105}, {124, 122}, {127, 127}, {255, 127}};
+    for (const auto& l : levels)
+        EXPECT_EQ(level_to_velocity(l[0]), l[1]) << "level " << l[0];
+    const int pans[][3] = {{-8, 0, 0}, {0, 0, 64}, {7, 0, 120}, {-16, 1, 0}, {15, 1, 124}};
+    for (const auto& p : pans)
+        EXPECT_EQ(pan_to_controller(p[0], p[1] != 0), p[2]) << "pan " << p[0];
+    // A ratio of 1 + d / 4096, 4096 bend steps to the semitone.
+    const int detunes[][2] = {{0, 8192}, {127, 10357}, {-446, 17}, {502, 16383}, {-4096, 0}};
+    for (const auto& d : detunes)
+        EXPECT_EQ(detune_to_bend(d[0]), d[1]) << "detune " << d[0];
+}
+}

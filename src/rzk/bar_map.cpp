@@ -88,15 +88,17 @@ BarMap build_bar_map(const std::vector<ChannelPlayback>& channels)
     return map;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> bar_lines(const BarMap& map, std::uint64_t end)
+std::vector<std::pair<std::uint64_t, std::uint64_t>> bar_lines(const BarMap& map, std::uint64_t end,
+                                                               std::uint64_t min_spacing)
 {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> lines;
     for (std::size_t i = 0; i < map.segments.size(); ++i) {
         const BarSegment& s = map.segments[i];
         std::uint64_t limit = i + 1 < map.segments.size() ? map.segments[i + 1].start : end;
         std::uint64_t bar_scaled = beat_length_scaled(s) * s.numerator;
+        std::uint64_t every = std::max<std::uint64_t>(1, (min_spacing * kScale + bar_scaled - 1) / bar_scaled);
         std::uint64_t bar = s.first_bar;
-        for (std::uint64_t t = s.start * kScale; t < limit * kScale; t += bar_scaled, ++bar)
+        for (std::uint64_t t = s.start * kScale; t < std::min(limit, end) * kScale; t += bar_scaled * every, bar += every)
             lines.push_back({t / kScale, bar});
     }
     return lines;

@@ -32,5 +32,8 @@ struct BarPosition {
 BarPosition bar_position(const BarMap& map, std::uint64_t time);
 // "bar:beat", with "+ticks" when the time is not on a beat.
 std::string format_bar_position(const BarMap& map, std::uint64_t time);
-// Every bar that starts before `end`, with its number.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> bar_lines(const BarMap& map, std::uint64_t end);
+// The bars that start before `end`, each with its number: every bar, or with
+// `min_spacing` every n-th bar of a signature so that lines stand at least
+// that many ticks apart (the first bar of every signature is always there).
+std::vector<std::pair<std::uint64_t, std::uint64_t>> bar_lines(const BarMap& map, std::uint64_t end,
+                                                               std::uint64_t min_spacing = 0);

@@ -6,21 +6,21 @@ struct RepeatFrame {
     std::uint32_t remaining = 0; // passes still to play after the current one
 };
 
-PlayedKind played_kind(std::uint8_t byte, bool& known)
+// The commands that a rendering needs to see in time.
+bool played_kind(std::uint8_t byte, PlayedKind& kind)
 {
-    known = true;
     switch (byte) {
-    case cmd::kLevel: return PlayedKind::Level;
-    case cmd::kPan: return PlayedKind::Pan;
-    case cmd::kTempo: return PlayedKind::Tempo;
-    case cmd::kTimeSignature: return PlayedKind::TimeSignature;
-    case cmd::kText: return PlayedKind::Text;
+    case cmd::kLevel: kind = PlayedKind::Level; return true;
+    case cmd::kPan: kind = PlayedKind::Pan; return true;
+    case cmd::kTempo: kind = PlayedKind::Tempo; return true;
+    case cmd::kTimeSignature: kind = PlayedKind::TimeSignature; return true;
+    case cmd::kText: kind = PlayedKind::Text; return true;
     case cmd::kDetune:
-    case cmd::kDetuneWide: return PlayedKind::Detune;
+    case cmd::kDetuneWide: kind = PlayedKind::Detune; return true;
     case cmd::kModulation:
-    case cmd::kModulationOff: return PlayedKind::Modulation;
-    case cmd::kVoice: return PlayedKind::Voice;
-    default: known = false; return PlayedKind::Level;
+    case cmd::kModulationOff: kind = PlayedKind::Modulation; return true;
+    case cmd::kVoice: kind = PlayedKind::Voice; return true;
+    default: return false;
     }
 }
 
@@ -64,13 +64,14 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
     long sounding = -1;        // index in play.notes of the note that may be tied on
     bool tie_pending = false;
     std::vector<RepeatFrame> repeats;
-    std::uint64_t steps = 0;
+    std::uint64_t& steps = play.steps;
 
     for (std::size_t i = 0; i < walk.items.size(); ++i) {
-        if (++steps > step_limit) {
+        if (steps == step_limit) {
             play.complete = false;
             break;
         }
+        ++steps;
         const StreamItem& item = walk.items[i];
         ItemTiming& timing = play.timing[i];
         const bool first_pass = !timing.reached;
@@ -122,9 +123,8 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
             }
             if (item.byte == cmd::kLevel)
                 level = item.operands[0];
-            bool known = false;
-            PlayedKind kind = played_kind(item.byte, known);
-            if (known) {
+            PlayedKind kind;
+            if (played_kind(item.byte, kind)) {
                 PlayedEvent event = played_event(item, kind);
                 event.time = time;
                 event.sequence = steps;

@@ -11,7 +11,8 @@
 // Every channel starts with this default length; only 0x6A changes it.
 constexpr std::uint32_t kInitialDefaultLength = 24;
 constexpr std::uint32_t kTicksPerQuarter = 48;
-// Nested repeats multiply; a playback stops after this many items.
+// Nested repeats multiply; the playback of a file stops after this many
+// items in all.
 constexpr std::uint64_t kPlaybackStepLimit = 20000000;
 
 struct ItemTiming {
@@ -45,10 +46,11 @@ struct ChannelPlayback {
     std::vector<PlayedNote> notes;
     std::vector<PlayedEvent> events;
     std::uint64_t end_time = 0;
+    std::uint64_t steps = 0;          // items played, every pass counted
     bool complete = true;             // false when the step limit cut the playback short
     bool drum = false;                // the channel holds the drum group 0x72
     bool has_name = false;
     std::string name;                 // the first text command
 };
 
-ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit = kPlaybackStepLimit);
+ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit);

@@ -6,9 +6,11 @@ FmSong load_song(const FmBytes& file)
 {
     FmSong song;
     song.header = read_fm_header(file);
+    std::uint64_t budget = kPlaybackStepLimit;
     for (std::uint32_t start : song.header.channel_starts) {
         song.walks.push_back(walk_channel(file, start));
-        song.plays.push_back(play_channel(song.walks.back()));
+        song.plays.push_back(play_channel(song.walks.back(), budget));
+        budget -= song.plays.back().steps;
     }
     song.bars = build_bar_map(song.plays);
     return song;
@@ -22,7 +24,8 @@ std::vector<std::string> song_errors(const FmSong& song)
         if (!song.walks[i].terminated)
             errors.push_back(who + song.walks[i].error);
         else if (!song.plays[i].complete)
-            errors.push_back(who + "the repeats play more than " + std::to_string(kPlaybackStepLimit) + " items");
+            errors.push_back(who + "playback stopped: the file plays more than " + std::to_string(kPlaybackStepLimit) +
+                             " items, repeats unrolled");
     }
     return errors;
 }

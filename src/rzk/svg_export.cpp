@@ -1,10 +1,9 @@
 #include "rzk/svg_export.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "rzk/song.h"
+#include "rzk/text_format.h"
 
 namespace {
 // 16 pixels to the quarter note, until the picture would grow wider than the
@@ -16,16 +15,7 @@ constexpr double kLaneHeight = 24.0;
 constexpr double kTopMargin = 40.0;
 constexpr double kNoteHeight = 3.0;
 constexpr double kMinLabelGap = 36.0;   // pixels between bar numbers
-
-std::string format(const char* pattern, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
-    va_end(args);
-    return text;
-}
+constexpr double kMinLineGap = 3.0;     // pixels between bar lines
 
 bool valid_utf8(const std::string& text)
 {
@@ -70,7 +60,7 @@ std::string xml_text(const std::string& text)
 std::string lane_colour(std::size_t index, bool drum)
 {
     int hue = static_cast<int>(index * 137 % 360);
-    return format("hsl(%d,%d%%,%d%%)", hue, drum ? 25 : 65, drum ? 35 : 45);
+    return text_format("hsl(%d,%d%%,%d%%)", hue, drum ? 25 : 65, drum ? 35 : 45);
 }
 }
 
@@ -92,28 +82,29 @@ std::string export_svg(const FmBytes& file)
     auto x_of = [&](std::uint64_t t) { return kLabelWidth + t * per_tick; };
 
     std::string out;
-    out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+    out += text_format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"11\">\n",
                   width, height, width, height);
-    out += format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
+    out += text_format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
     std::string title = song.header.has_title ? xml_text(song.header.title) : std::string("(no title)");
     out += "<text x=\"4\" y=\"14\" font-size=\"13\" font-weight=\"bold\">" + title + "</text>\n";
 
     for (std::size_t i = 0; i < lanes; ++i) {
         double y = kTopMargin + i * kLaneHeight;
-        out += format("<rect x=\"0\" y=\"%.1f\" width=\"%.0f\" height=\"%.1f\" fill=\"%s\"/>\n", y, width,
+        out += text_format("<rect x=\"0\" y=\"%.1f\" width=\"%.0f\" height=\"%.1f\" fill=\"%s\"/>\n", y, width,
                       kLaneHeight, i % 2 ? "#f4f4f4" : "#e8e8e8");
     }
 
     // Bar lines over all lanes, numbered at the top as far as there is room.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> bars = bar_lines(song.bars, end);
+    const auto min_spacing = static_cast<std::uint64_t>(kMinLineGap / per_tick) + 1;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bars = bar_lines(song.bars, end, min_spacing);
     double last_label = -kMinLabelGap;
     std::string lines = "<path stroke=\"#b0b0b0\" stroke-width=\"0.5\" d=\"";
     for (const auto& bar : bars) {
         double x = x_of(bar.first);
-        lines += format("M%.1f %.0fV%.0f", x, kTopMargin - 4, kTopMargin + lanes * kLaneHeight);
+        lines += text_format("M%.1f %.0fV%.0f", x, kTopMargin - 4, kTopMargin + lanes * kLaneHeight);
         if (x - last_label >= kMinLabelGap) {
-            out += format("<text x=\"%.1f\" y=\"%.0f\" fill=\"#606060\">%llu</text>\n", x + 2, kTopMargin - 6,
+            out += text_format("<text x=\"%.1f\" y=\"%.0f\" fill=\"#606060\">%llu</text>\n", x + 2, kTopMargin - 6,
                           static_cast<unsigned long long>(bar.second));
             last_label = x;
         }
@@ -123,12 +114,12 @@ std::string export_svg(const FmBytes& file)
     for (std::size_t i = 0; i < lanes; ++i) {
         const ChannelPlayback& play = song.plays[i];
         const double top = kTopMargin + i * kLaneHeight;
-        std::string label = format("%zu", i + 1);
+        std::string label = text_format("%zu", i + 1);
         if (play.has_name)
             label += " " + xml_text(play.name);
         if (play.drum)
             label += " (drums)";
-        out += format("<text x=\"4\" y=\"%.1f\">%s</text>\n", top + kLaneHeight / 2 + 4, label.c_str());
+        out += text_format("<text x=\"4\" y=\"%.1f\">%s</text>\n", top + kLaneHeight / 2 + 4, label.c_str());
         if (play.notes.empty())
             continue;
         std::uint8_t low = 255, high = 0;
@@ -139,10 +130,10 @@ std::string export_svg(const FmBytes& file)
         // The lane's own pitch range fills its height, highest at the top.
         const double span = kLaneHeight - 4 - kNoteHeight;
         const double step = high > low ? span / (high - low) : 0.0;
-        out += format("<g fill=\"%s\">\n", lane_colour(i, play.drum).c_str());
+        out += text_format("<g fill=\"%s\">\n", lane_colour(i, play.drum).c_str());
         for (const PlayedNote& n : play.notes) {
             double y = top + 2 + (high > low ? (high - n.pitch) * step : span / 2);
-            out += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x_of(n.start), y,
+            out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x_of(n.start), y,
                           std::max(n.length * per_tick, 1.0), kNoteHeight);
         }
         out += "</g>\n";

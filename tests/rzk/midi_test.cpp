@@ -80,16 +80,26 @@ TEST(Midi, FileWithoutChannelsHasOneTrackWithTheTitle)
     EXPECT_EQ(smf.events, (std::vector<SmfEvent>{{0, 0, concat({from_hex("FF 03 05"), ascii("Empty")})}}));
 }
 
-TEST(Midi, RefusesAChannelThatCannotBeWalked)
+TEST(Midi, RefusesFilesItCannotPlayWhole)
 {
-    FmFixture f;
-    f.channels.push_back(concat({preamble_hex(), from_hex("30 30 75")}));
-    try {
-        export_midi(fm_image(f));
-        FAIL() << "no error";
-    } catch (const FmError& e) {
-        EXPECT_STREQ(e.what(),
-                     "channel 1 at 2064: the stream runs past the end of the file without its terminator FF FF");
+    const struct {
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"30 30 75", "channel 1 at 2064: the stream runs past the end of the file without its terminator FF FF"},
+        // 255 x 255 x 255 passes of a rest: more than the playback allows.
+        {"60 FF 60 FF 60 FF 75 C0 61 61 61 75 FF FF",
+         "channel 1 at 2064: playback stopped: the file plays more than 20000000 items, repeats unrolled"},
+    };
+    for (const auto& c : cases) {
+        FmFixture f;
+        f.channels.push_back(concat({preamble_hex(), from_hex(c.body)}));
+        try {
+            export_midi(fm_image(f));
+            ADD_FAILURE() << "no error for " << c.body;
+        } catch (const FmError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
     }
 }
 

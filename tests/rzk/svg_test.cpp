@@ -51,5 +51,10 @@ TEST(Svg, CapsTheWidthOfLongMusic)
     std::string svg = export_svg(fm_image(f));
     EXPECT_LE(width_of(svg), 180.0 + 16000 + 10);
     EXPECT_GT(width_of(svg), 180.0 + 15000);
+    // 65025 bars, drawn no closer than 3 pixels.
+    std::regex bar_line("M[0-9.]+ [0-9]+V[0-9]+");
+    auto lines = std::distance(std::sregex_iterator(svg.begin(), svg.end(), bar_line), std::sregex_iterator());
+    EXPECT_GT(lines, 4000);
+    EXPECT_LE(lines, 16000 / 3 + 1);
 }
 }

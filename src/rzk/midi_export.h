@@ -5,7 +5,8 @@
 #include "rzk/fm_image.h"
 
 // Notes with the note byte as key and a velocity from the level, ties joined,
-// repeats unrolled; tempo and time signatures of every channel in the first
+// repeats unrolled, a note left open at the end of a channel sounding for the
+// default length; tempo and time signatures of every channel in the first
 // track; 0xFD names as track names and the title as the first track's name;
 // drum channels on MIDI channel 10, the others on channels of their own
 // (wrapping round, 10 left out); pan as controller 10, modulation depth as

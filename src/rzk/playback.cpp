@@ -87,11 +87,13 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
                 sounding = -1;
             } else if (tie_pending && sounding >= 0 && play.notes[sounding].pitch == item.pitch &&
                        play.notes[sounding].start + play.notes[sounding].length == time) {
-                play.notes[sounding].length += length;
-            } else if (length > 0) {
+                play.notes[sounding].length += item.open ? default_length : length;
+            } else if (length > 0 || item.open) {
                 PlayedNote note;
                 note.start = time;
-                note.length = length;
+                // The converter writes no length for the note open when the
+                // track ended; it still sounds, for the default length here.
+                note.length = item.open ? default_length : length;
                 note.pitch = item.pitch;
                 note.level = level;
                 note.sequence = steps;

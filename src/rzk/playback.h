@@ -45,7 +45,7 @@ struct ChannelPlayback {
     std::vector<ItemTiming> timing;   // one per item of the walk
     std::vector<PlayedNote> notes;
     std::vector<PlayedEvent> events;
-    std::uint64_t end_time = 0;
+    std::uint64_t end_time = 0;       // the end of the last item with a length
     std::uint64_t steps = 0;          // items played, every pass counted
     bool complete = true;             // false when the step limit cut the playback short
     bool drum = false;                // the channel holds the drum group 0x72

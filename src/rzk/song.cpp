@@ -33,8 +33,11 @@ std::vector<std::string> song_errors(const FmSong& song)
 std::uint64_t song_length(const FmSong& song)
 {
     std::uint64_t length = 0;
-    for (const ChannelPlayback& play : song.plays)
+    for (const ChannelPlayback& play : song.plays) {
         length = std::max(length, play.end_time);
+        if (!play.notes.empty())
+            length = std::max(length, play.notes.back().start + play.notes.back().length);
+    }
     return length;
 }
 

@@ -24,7 +24,7 @@ FmSong load_song(const FmBytes& file);
 // whose playback hit the step limit.
 std::vector<std::string> song_errors(const FmSong& song);
 
-// The longest channel, in output ticks.
+// The end of the last item or note of any channel, in output ticks.
 std::uint64_t song_length(const FmSong& song);
 
 // "C4" for note byte 48: byte 0 is C0, twelve bytes to the octave.

@@ -133,8 +133,11 @@ std::string export_svg(const FmBytes& file)
         out += text_format("<g fill=\"%s\">\n", lane_colour(i, play.drum).c_str());
         for (const PlayedNote& n : play.notes) {
             double y = top + 2 + (high > low ? (high - n.pitch) * step : span / 2);
+            // A pixel of gap keeps repeated notes apart where they are wide enough.
+            double w = n.length * per_tick;
+            w = w >= 2.0 ? w - 1.0 : std::max(w, 1.0);
             out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x_of(n.start), y,
-                          std::max(n.length * per_tick, 1.0), kNoteHeight);
+                               w, kNoteHeight);
         }
         out += "</g>\n";
     }

@@ -29,13 +29,14 @@ TEST(Midi, RendersNotesTiesRepeatsAndChannelCommands)
     EXPECT_EQ(smf.format, 1);
     EXPECT_EQ(smf.tracks, 3);
     EXPECT_EQ(smf.division, 48);
-    EXPECT_EQ(smf.track_ends, (std::vector<std::uint32_t>{180, 180, 180}));
+    EXPECT_EQ(smf.track_ends, (std::vector<std::uint32_t>{192, 192, 192}));
 
     const std::vector<SmfNote> notes = {
         {0, 0, 0x30, 105, 0, 72},    // level 112; the tie holds through the new level
         {0, 0, 0x32, 119, 72, 24},   // level 122
         {0, 0, 0x30, 119, 144, 12},  // first pass: rest 24, then the default becomes 12
         {0, 0, 0x30, 119, 168, 12},  // second pass: rest 12
+        {0, 0, 0x34, 119, 180, 12},  // open at the end: the default length
         {1, 1, 0x3C, 100, 48, 12},   // no level in the channel
         {2, 9, 0x24, 127, 0, 24},    // drums on channel 10
     };

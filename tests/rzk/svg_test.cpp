@@ -38,8 +38,9 @@ TEST(Svg, DrawsOneLanePerChannelWithNotesBarsAndNames)
     EXPECT_NE(svg.find(">A&amp;B</text>"), std::string::npos);
     EXPECT_NE(svg.find(">2 &lt;Bass</text>"), std::string::npos);
     EXPECT_NE(svg.find(">3 (drums)</text>"), std::string::npos);
-    // 16 pixels to the quarter: 12 quarters after the labels.
-    EXPECT_NE(svg.find("<rect x=\"180.0\" y=\"59.0\" width=\"64.0\""), std::string::npos) << svg;
+    // 16 pixels to the quarter, a pixel of gap after each note; 12 quarters
+    // after the labels.
+    EXPECT_NE(svg.find("<rect x=\"180.0\" y=\"59.0\" width=\"63.0\""), std::string::npos) << svg;
     EXPECT_EQ(width_of(svg), 180.0 + 12 * 16 + 10);
 }
 

@@ -71,6 +71,18 @@ bool is_separator(char c)
 {
     return c == '\\' || c == '/';
 }
+
+// Standard output and standard error carry exactly the bytes of the Linux
+// build: no "\r" before each "\n". Set before main runs, so that every
+// writer in the program sees it.
+struct BinaryConsole {
+    BinaryConsole()
+    {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+};
+const BinaryConsole binary_console;
 }
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
@@ -204,10 +216,6 @@ std::string join_path(const std::string& directory, const std::string& name)
 
 void write_standard_output(const char* data, std::size_t size)
 {
-    // The console gets exactly the bytes of the Linux build: no "\r" before
-    // each "\n".
-    static const int binary_mode = _setmode(_fileno(stdout), _O_BINARY);
-    (void)binary_mode;
     std::fwrite(data, 1, size, stdout);
     std::fflush(stdout);
 }

@@ -72,8 +72,12 @@ TrackBuilder& TrackBuilder::raw(std::initializer_list<int> data)
 Bytes track_chunk(const TrackBuilder& track)
 {
     std::uint32_t n = static_cast<std::uint32_t>(track.bytes.size());
-    Bytes out = {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    Bytes out;
+    out.reserve(8 + track.bytes.size());
+    for (std::uint8_t b : {std::uint8_t('M'), std::uint8_t('T'), std::uint8_t('r'), std::uint8_t('k'),
+                           static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)})
+        out.push_back(b);
     out.insert(out.end(), track.bytes.begin(), track.bytes.end());
     return out;
 }

@@ -1,0 +1,121 @@
+#include "engine_support.h"
+
+#include <cstdio>
+
+#include "driver/console.h"
+#include "driver/message_log.h"
+#include "engine/convert_memory.h"
+#include "engine/track_loop.h"
+
+Configuration test_config()
+{
+    Configuration config;
+    ProgramRow& piano = config.programs.rows[0];
+    piano.pcm_number = 5;
+    piano.envelope = 2;
+    piano.octave = 1;
+    config.pcm_files.name[5] = "piano.pcm";
+    return config;
+}
+
+ConversionSettings plain_settings()
+{
+    ConversionSettings settings;
+    settings.reverb = 0;
+    settings.chorus_level = 0;
+    settings.chorus_second = 4;
+    return settings;
+}
+
+Converted convert(const Bytes& smf, const Configuration& config, const ConversionSettings& settings)
+{
+    Converted result;
+    discard_message_log();
+    set_console_capture(&result.console);
+    try {
+        result.image = convert_smf_bytes(config, settings, smf);
+    } catch (const FatalExit&) {
+        result.fatal = true;
+    }
+    set_console_capture(nullptr);
+    return result;
+}
+
+std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, const Bytes& smf,
+                                                  std::string& console)
+{
+    auto cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
+    cv->reader.bytes = smf;
+    apply_settings(cv->state, plain_settings());
+    discard_message_log();
+    set_console_capture(&console);
+    try {
+        write_header(cv->out, cv->layout);
+        convert_file(*cv);
+    } catch (const FatalExit&) {
+        console += "<fatal>";
+    }
+    set_console_capture(nullptr);
+    return cv;
+}
+
+std::vector<Bytes> channels_of(const Bytes& image)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t entry = 16; entry + 1 < 272 && entry + 1 < image.size(); entry += 2) {
+        if (image[entry] == 0xFF && image[entry + 1] == 0xFF)
+            break;
+        starts.push_back((static_cast<std::size_t>(image[entry + 1]) * 256 + image[entry]) * 16);
+    }
+    std::vector<Bytes> channels;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::size_t begin = starts[k];
+        std::size_t end = k + 1 < starts.size() ? starts[k + 1] : image.size();
+        if (begin > image.size() || end < begin) {
+            channels.push_back({});
+            continue;
+        }
+        Bytes bytes(image.begin() + static_cast<long>(begin), image.begin() + static_cast<long>(end));
+        // Every stream ends with FF FF, so only padding is removed here.
+        while (!bytes.empty() && bytes.back() == 0x00)
+            bytes.pop_back();
+        channels.push_back(bytes);
+    }
+    return channels;
+}
+
+std::vector<std::string> channels_hex(const Bytes& image)
+{
+    std::vector<std::string> out;
+    for (const Bytes& channel : channels_of(image))
+        out.push_back(to_hex(channel));
+    return out;
+}
+
+std::vector<std::string> hex_list(const std::vector<std::string>& hex)
+{
+    std::vector<std::string> out;
+    for (const std::string& h : hex)
+        out.push_back(to_hex(from_hex(h)));
+    return out;
+}
+
+std::string progress(int number, const TrackBuilder& track)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "trk %2d [%5ld] ", number, static_cast<long>(track.bytes.size()));
+    return line;
+}
+
+Bytes file_of(const std::vector<TrackBuilder>& tracks, int division)
+{
+    return smf_file(1, division, tracks);
+}
+
+Bytes slice(const Bytes& image, std::size_t offset, std::size_t count)
+{
+    if (offset >= image.size())
+        return {};
+    std::size_t end = offset + count < image.size() ? offset + count : image.size();
+    return Bytes(image.begin() + static_cast<long>(offset), image.begin() + static_cast<long>(end));
+}

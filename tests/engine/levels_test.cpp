@@ -1,0 +1,208 @@
+// Levels, pan, modulation and detune in the sound driver's units.
+#include <gtest/gtest.h>
+
+#include "engine/channel_buffers.h"
+#include "engine/channel_commands.h"
+#include "engine/levels.h"
+#include "engine_support.h"
+
+namespace {
+struct LevelBench {
+    Configuration config = test_config();
+    std::unique_ptr<Conversion> cv;
+
+    LevelBench()
+    {
+        cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
+        allocate_channel_buffers(cv->streams);
+        cv->state.midi_channel = 1;
+        cv->state.track_program = 0;
+    }
+
+    Slot& slot() { return cv->slots.slot[0]; }
+
+    void set_slot(int volume, int expression, int velocity)
+    {
+        slot().volume = static_cast<std::int16_t>(volume);
+        slot().expression = static_cast<std::int16_t>(expression);
+        slot().velocity = static_cast<std::int16_t>(velocity);
+    }
+
+    std::string stream() const
+    {
+        const ChannelStream& s = cv->streams.stream[0];
+        return to_hex(Bytes(s.start, s.cursor));
+    }
+};
+
+struct CurveCase {
+    int volume, expression, velocity;
+    int melodic, drum;
+};
+
+const CurveCase kCurveCases[] = {
+    {127, 127, 127, 124, 125}, {110, 127, 127, 122, 123}, {110, 127, 100, 119, 120}, {110, 127, 64, 112, 113},
+    {110, 127, 1, 62, 63},     {0, 127, 100, 38, 39},     {2, 2, 2, 38, 40},
+};
+
+class Curve : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(Curve, MelodicAndDrumLevels)
+{
+    const CurveCase& c = GetParam();
+    LevelBench bench;
+    bench.set_slot(c.volume, c.expression, c.velocity);
+    EXPECT_EQ(melodic_level(*bench.cv, 0), c.melodic);
+    EXPECT_EQ(drum_level(*bench.cv, 0, 36), c.drum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Curve, ::testing::ValuesIn(kCurveCases));
+
+struct OffsetCase {
+    const char* name;
+    int level_offset, main_volume, drum_volume, reverb_send, chorus_send;
+    int melodic, drum;
+};
+
+// Volume 110, expression 127, velocity 100 (curve value 120).
+const OffsetCase kOffsetCases[] = {
+    {"no offsets", 0, 0, 0, 0, 0, 119, 120},
+    {"program level offset 10", 10, 0, 0, 0, 0, 126, 120},
+    {"main volume -20", 0, -20, 0, 0, 0, 105, 107},
+    {"both sends at 127 add 2 and 5", 0, 0, 0, 127, 127, 124, 125},
+    {"sends just below a step add nothing", 0, 0, 0, 49, 22, 119, 120},
+    {"sends of 50 and 23 add one each", 0, 0, 0, 50, 23, 120, 122},
+    {"drum volume 10 counts for drums only", 0, 0, 10, 0, 0, 119, 127},
+    {"a negative level truncates toward zero", 0, -200, 0, 0, 0, -17, -16},
+};
+
+class Offsets : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(Offsets, ShiftTheLevel)
+{
+    const OffsetCase& c = GetParam();
+    LevelBench bench;
+    bench.config.programs.rows[0].level_offset = static_cast<std::int16_t>(c.level_offset);
+    ConverterState& st = bench.cv->state;
+    st.main_volume = static_cast<std::int16_t>(c.main_volume);
+    st.drum_volume = static_cast<std::int16_t>(c.drum_volume);
+    st.reverb_send = static_cast<std::int16_t>(c.reverb_send);
+    st.chorus_send = static_cast<std::int16_t>(c.chorus_send);
+    bench.set_slot(110, 127, 100);
+    EXPECT_EQ(melodic_level(*bench.cv, 0), c.melodic) << c.name;
+    EXPECT_EQ(drum_level(*bench.cv, 0, 36), c.drum) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Offsets, ::testing::ValuesIn(kOffsetCases));
+
+TEST(Levels, DrumOffsetComesFromTheKeyOfTheTracksDrumSet)
+{
+    LevelBench bench;
+    DrumSetTable& drums = bench.config.drums;
+    drums.count = 2;
+    drums.program[1] = 16;
+    drums.sets[0].keys[36].level_offset = 5;
+    drums.sets[1].keys[36].level_offset = -10;
+    bench.set_slot(110, 127, 100);
+    EXPECT_EQ(drum_level(*bench.cv, 0, 36), 124);   // program 0: set 0
+    EXPECT_EQ(drum_level(*bench.cv, 0, 35), 120);   // another key of set 0
+    bench.cv->state.track_program = 16;
+    EXPECT_EQ(drum_level(*bench.cv, 0, 36), 113);   // set 1
+    bench.cv->state.track_program = 17;
+    EXPECT_EQ(drum_level(*bench.cv, 0, 36), 124);   // no set: set 0
+}
+
+TEST(Levels, UnsetSlotVolumeTakesTheChannelsAndKeepsIt)
+{
+    LevelBench bench;
+    bench.cv->state.midi_channel = 3;
+    bench.cv->channels.channel[3].volume = 127;
+    bench.set_slot(kNotSet, 127, 127);
+    EXPECT_EQ(melodic_level(*bench.cv, 0), 124);
+    EXPECT_EQ(bench.slot().volume, 127);
+    bench.cv->channels.channel[3].volume = 0;
+    EXPECT_EQ(melodic_level(*bench.cv, 0), 124);
+}
+
+TEST(Levels, UnsetTrackProgramIsLatchedFromTheChannel)
+{
+    LevelBench bench;
+    bench.config.programs.rows[3].level_offset = 10;
+    bench.cv->channels.channel[1].program = 3;
+    bench.cv->state.track_program = kNotSet;
+    bench.set_slot(110, 127, 100);
+    EXPECT_EQ(melodic_level(*bench.cv, 0), 126);
+    EXPECT_EQ(bench.cv->state.track_program, 3);
+}
+
+struct CommandCase {
+    int value;
+    const char* expected;
+};
+
+const CommandCase kPanCases[] = {
+    {0, "70 F8"}, {56, "70 FF"}, {57, "70 00"}, {64, "70 00"}, {71, "70 00"}, {72, "70 01"}, {127, "70 07"},
+};
+
+TEST(Pan, OperandIsOffsetFromCentreByEighths)
+{
+    for (const CommandCase& c : kPanCases) {
+        LevelBench bench;
+        bench.slot().pan = static_cast<std::int16_t>(c.value);
+        append_pan_command(*bench.cv, 0);
+        EXPECT_EQ(bench.stream(), c.expected) << "pan " << c.value;
+    }
+}
+
+const CommandCase kModulationCases[] = {
+    {0, "E5"}, {10, "E5"}, {11, "E4 01"}, {21, "E4 01"}, {22, "E4 02"}, {127, "E4 0B"},
+};
+
+TEST(Modulation, DepthInElevenths)
+{
+    for (const CommandCase& c : kModulationCases) {
+        LevelBench bench;
+        bench.slot().modulation = static_cast<std::int16_t>(c.value);
+        append_modulation_command(*bench.cv, 0);
+        EXPECT_EQ(bench.stream(), c.expected) << "modulation " << c.value;
+    }
+}
+
+struct DetuneCase {
+    int bend, range;
+    const char* expected;
+};
+
+const DetuneCase kDetuneCases[] = {
+    {64, 2, "77 00"},     {65, 2, "77 07"},     {63, 2, "77 F9"},     {72, 2, "77 3B"},
+    {81, 2, "77 7F"},     {82, 2, "7E 87 00"},  {127, 2, "7E ED 01"}, {0, 2, "7E 42 FE"},
+    {0, 12, "7E 00 F8"},  {127, 12, "7E A7 0F"},
+    // -127 is the lowest one-byte detune; the next step down is -130.
+    {29, 1, "77 81"},     {28, 1, "7E 7E FF"},
+    // Ranges from the GS message: negative, and far beyond 16 bits.
+    {72, -8, "7E 1B FF"}, {127, 191, "7E CD DE"}, {0, 191, "7E 01 F0"}, {0, -63, "7E DF 50"},
+};
+
+TEST(Detune, FromBendAndTheChannelsRange)
+{
+    for (const DetuneCase& c : kDetuneCases) {
+        LevelBench bench;
+        bench.cv->state.midi_channel = 4;
+        bench.cv->channels.channel[4].bend_range = static_cast<std::int16_t>(c.range);
+        bench.slot().bend = static_cast<std::int16_t>(c.bend);
+        append_detune_command(*bench.cv, 0);
+        EXPECT_EQ(bench.stream(), c.expected) << "bend " << c.bend << " range " << c.range;
+    }
+}
+
+TEST(Detune, ValuesBeyondThirtyTwoBitsKeepTheirLowSixteenBits)
+{
+    // 2^36.6 - 4096 = 104838302532; 2^31.7 - 4096 = 3458497557.
+    Detune wide = detune_of(127, 300);
+    EXPECT_TRUE(wide.wide);
+    EXPECT_EQ(wide.value, 0x8B44);
+    Detune above_int32 = detune_of(127, 240);
+    EXPECT_TRUE(above_int32.wide);
+    EXPECT_EQ(above_int32.value, 0x7C15);
+}
+}

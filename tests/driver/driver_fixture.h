@@ -1,0 +1,36 @@
+// Shared pieces of the driver's tests: the fixed header, small songs, the
+// configuration they are converted with, and what a conversion of them
+// prints and writes when run in memory.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/conversion.h"
+#include "support/run_program.h"
+
+extern const std::string kBanner;
+extern const std::string kUsage;
+
+// The 2063 header bytes of a file without channels, PCM entries or title.
+Bytes empty_header();
+
+// A format 1 file whose only track holds just its end.
+Bytes empty_song();
+// A format 1 file with `tracks` tracks, each with a melodic note of `key`
+// and a drum note, so that every switch shows in the output.
+Bytes tune(int key, int tracks = 1);
+
+// A configuration without warnings.
+extern const std::string kConfig;
+
+struct Converted {
+    std::string console;   // what the conversion prints, without the driver's lines
+    Bytes image;
+};
+Converted convert_here(const Bytes& smf, const ConversionSettings& settings = {},
+                       const std::string& config_text = kConfig);
+
+// Every file below the directory with its bytes.
+std::map<std::string, Bytes> snapshot(const TempDir& dir);
+void make_directory(const TempDir& dir, const std::string& name);

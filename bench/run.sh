@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The benchmarks, with their figures measured side by side in one run:
+#
+#   bash bench/run.sh
+#
+#   1. the batch conversion of a set of real songs (`ostrel '*.mid'`, one
+#      process) against Debian's midicsv run over the same files;
+#   2. a 50 MB format 1 file and a 20 MB format 0 file (long text and SysEx
+#      events around a few hundred notes) against `cat` of the same file;
+#   3. time and peak memory as such a file grows 1x, 2x, 4x, 8x;
+#   4. Google Benchmark micro-benchmarks of one conversion in memory and of
+#      the wait encoder.
+#
+# Ratios are medians over interleaved rounds, so that a noisy machine slows
+# both sides alike. The songs are those of Debian's openttd-openmsx package,
+# fetched once into the build folder; REAL_WORLD_DIR=folder uses other .mid
+# files. BUILD_DIR defaults to build-bench; ROUNDS (default 7) sets the
+# number of rounds.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+top=$(pwd)
+build=${BUILD_DIR:-$top/build-bench}
+rounds=${ROUNDS:-7}
+
+bash .ci/ensure-packages cmake g++ make libbenchmark-dev midicsv
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
+cmake --build "$build" --target ostrel micro_bench make_large_smf measure -j 2 >/dev/null
+
+ostrel=$build/src/ostrel
+measure=$build/bench/measure
+work=$build/bench-work
+rm -rf "$work"
+mkdir -p "$work"
+
+songs_dir=${REAL_WORLD_DIR:-}
+if [ -z "$songs_dir" ]; then
+  songs_dir=$build/openmsx/usr/share/games/openttd/baseset/openmsx
+  if [ ! -d "$songs_dir" ]; then
+    (cd "$build" && rm -f openttd-openmsx_*.deb && apt-get download openttd-openmsx >/dev/null &&
+      dpkg -x openttd-openmsx_*.deb openmsx)
+  fi
+fi
+
+# "MEDIAN MIN PEAK_KB" of REPEATS runs of a command.
+run() { "$measure" "$@"; }
+field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+peak_limit_kb=8192
+verdicts=()
+verdict() {  # NAME VALUE LIMIT: VALUE must be at most LIMIT
+  if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
+    verdicts+=("met     $1: $2 (target at most $3)")
+  else
+    verdicts+=("MISSED  $1: $2 (target at most $3)")
+  fi
+}
+
+# Interleaved rounds of two commands in the current directory; prints
+# "MEDIAN_A MEDIAN_B MEDIAN_RATIO PEAK_A_KB".
+# The commands are split at blanks and never globbed: ostrel gets '*.mid' as
+# it stands, and expands it itself.
+side_by_side() {
+  local repeats=$1 a=$2 b=$3 ta tb peak=0 ra=() rb=() rr=()
+  set -f
+  for ((i = 0; i < rounds; i++)); do
+    # shellcheck disable=SC2086
+    ta=$(run "$repeats" $a) || exit 1
+    # shellcheck disable=SC2086
+    tb=$(run "$repeats" $b) || exit 1
+    ra+=("$(field "$ta" 1)")
+    rb+=("$(field "$tb" 1)")
+    rr+=("$(ratio "$(field "$ta" 1)" "$(field "$tb" 1)")")
+    [ "$(field "$ta" 3)" -gt "$peak" ] && peak=$(field "$ta" 3)
+  done
+  set +f
+  echo "$(printf '%s\n' "${ra[@]}" | median) $(printf '%s\n' "${rb[@]}" | median) $(printf '%s\n' "${rr[@]}" | median) $peak"
+}
+
+echo "== 1. batch of real songs: ostrel '*.mid' against midicsv over the same files"
+batch=$work/batch
+mkdir -p "$batch"
+cp "$songs_dir"/*.mid "$batch"/
+cp examples/rzk.cfg "$batch"/
+count=$(ls "$batch"/*.mid | wc -l)
+size_kb=$(($(cat "$batch"/*.mid | wc -c) / 1024))
+cat > "$work/midicsv_all.sh" <<'LOOP'
+for f in *.mid; do midicsv "$f"; done
+LOOP
+result=$(cd "$batch" && side_by_side 5 "$ostrel *.mid" "sh $work/midicsv_all.sh") || exit 1
+printf '%d files, %d KB: ostrel %.4f s, midicsv %.4f s, ratio %s, ostrel peak %s MB\n' "$count" "$size_kb" \
+  "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)" "$(mb "$(field "$result" 4)")"
+verdict "batch time / midicsv time" "$(field "$result" 3)" 0.5
+verdict "batch peak memory (KB)" "$(field "$result" 4)" $peak_limit_kb
+
+echo
+echo "== 2. large inputs against cat of the same file"
+large=$work/large
+mkdir -p "$large"
+cp examples/rzk.cfg "$large"/
+"$build/bench/make_large_smf" 1 50 "$large/format1.mid"
+"$build/bench/make_large_smf" 0 20 "$large/format0.mid"
+for name in format1 format0; do
+  bytes=$(stat -c %s "$large/$name.mid")
+  result=$(cd "$large" && side_by_side 3 "$ostrel $name.mid" "cat $name.mid") || exit 1
+  printf '%s.mid, %s MB: ostrel %.4f s, cat %.4f s, ratio %s, ostrel peak %s MB\n' "$name" \
+    "$(mb $((bytes / 1024)))" "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)" \
+    "$(mb "$(field "$result" 4)")"
+  verdict "$name.mid time / cat time" "$(field "$result" 3)" 3
+  verdict "$name.mid peak memory (KB)" "$(field "$result" 4)" $peak_limit_kb
+done
+
+echo
+echo "== 3. growth: time and peak memory at 1x 2x 4x 8x"
+for spec in "1 6.25" "0 2.5"; do
+  set -- $spec
+  format=$1 base=$2 first=""
+  printf 'format %s, base %s MB:\n' "$format" "$base"
+  for scale in 1 2 4 8; do
+    size=$(awk -v b="$base" -v s="$scale" 'BEGIN { print b * s }')
+    file=grow_${format}_${scale}.mid
+    "$build/bench/make_large_smf" "$format" "$size" "$large/$file"
+    result=$(cd "$large" && run 5 "$ostrel" "$file") || exit 1
+    seconds=$(field "$result" 1)
+    [ -z "$first" ] && first=$seconds
+    printf '  %sx  %6s MB  %.4f s  (%.2f x the 1x time)  peak %s MB\n' "$scale" "$size" "$seconds" \
+      "$(ratio "$seconds" "$first")" "$(mb "$(field "$result" 3)")"
+    rm -f "$large/$file"
+  done
+  # Linear growth: 8x the input takes at most about 8x the time (a margin of
+  # a quarter for noise).
+  verdict "format $format 8x time / 1x time" "$(ratio "$seconds" "$first")" 10
+done
+
+echo
+echo "== 4. micro-benchmarks"
+"$build/bench/micro_bench" --benchmark_min_time=0.5
+
+echo
+echo "== targets"
+printf '%s\n' "${verdicts[@]}"

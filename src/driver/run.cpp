@@ -19,12 +19,20 @@ namespace {
 PlatformFile* g_output = nullptr;
 std::string g_saved_output_name;
 
+// Only an ordinary file is deleted: an output named after a device (such as
+// /dev/null) is left alone.
+void delete_output()
+{
+    if (is_regular_file(g_saved_output_name))
+        delete_file(g_saved_output_name);
+}
+
 void close_and_delete_output()
 {
     if (g_output) {
         close_output_file(g_output);
         g_output = nullptr;
-        delete_file(g_saved_output_name);
+        delete_output();
     }
 }
 
@@ -105,7 +113,7 @@ void convert_one(const Configuration& config, const ConversionSettings& settings
     g_output = nullptr;
     if (!close_output_file(output) || !written) {
         // A file that could not be written whole is not left behind as if it were.
-        delete_file(g_saved_output_name);
+        delete_output();
         fail("ERROR! Unable to write %s\n", g_saved_output_name);
     }
     console_print("\n");

@@ -81,19 +81,20 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
         }
         if (item.kind == ItemKind::Note || item.kind == ItemKind::Rest) {
             std::uint32_t length = item.open ? 0 : item.default_length ? default_length : item.length;
+            // The converter writes no length for the note open when the track
+            // ended; it still sounds, for the default length in force.
+            std::uint32_t sounding_length = item.open ? default_length : length;
             if (first_pass)
                 timing.length = length;
             if (item.kind == ItemKind::Rest) {
                 sounding = -1;
             } else if (tie_pending && sounding >= 0 && play.notes[sounding].pitch == item.pitch &&
                        play.notes[sounding].start + play.notes[sounding].length == time) {
-                play.notes[sounding].length += item.open ? default_length : length;
-            } else if (length > 0 || item.open) {
+                play.notes[sounding].length += sounding_length;
+            } else if (sounding_length > 0) {
                 PlayedNote note;
                 note.start = time;
-                // The converter writes no length for the note open when the
-                // track ended; it still sounds, for the default length here.
-                note.length = item.open ? default_length : length;
+                note.length = sounding_length;
                 note.pitch = item.pitch;
                 note.level = level;
                 note.sequence = steps;
@@ -109,6 +110,7 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
             case cmd::kTie: tie_pending = true; break;
             case cmd::kDefaultLength: default_length = item.operands[0]; break;
             case cmd::kRepeatBegin:
+                // A count of 0, which the converter never writes, plays the section once.
                 repeats.push_back({i + 1, item.operands[0] > 0 ? item.operands[0] - 1u : 0u});
                 break;
             case cmd::kRepeatEnd:

@@ -87,7 +87,8 @@ SmfImage read_smf(const Bytes& file)
     for (int track = 0; track < smf.tracks; ++track) {
         if (read_be(file, pos, 4) != 0x4D54726B)
             throw std::runtime_error("no MTrk chunk");
-        std::size_t end = pos + read_be(file, pos, 4);
+        std::uint32_t chunk_length = read_be(file, pos, 4);
+        std::size_t end = pos + chunk_length;
         if (end > file.size())
             throw std::runtime_error("MTrk chunk runs past the end");
         std::uint32_t now = 0;

@@ -47,6 +47,11 @@ const CurveCase kCurveCases[] = {
 
 class Curve : public ::testing::TestWithParam<CurveCase> {};
 
+void PrintTo(const CurveCase& c, std::ostream* os)
+{
+    *os << c.volume << " x " << c.expression << " x " << c.velocity;
+}
+
 TEST_P(Curve, MelodicAndDrumLevels)
 {
     const CurveCase& c = GetParam();
@@ -77,6 +82,11 @@ const OffsetCase kOffsetCases[] = {
 };
 
 class Offsets : public ::testing::TestWithParam<OffsetCase> {};
+
+void PrintTo(const OffsetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P(Offsets, ShiftTheLevel)
 {

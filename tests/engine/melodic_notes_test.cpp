@@ -124,6 +124,11 @@ const NoteCase kNoteCases[] = {
 
 class MelodicNotes : public ::testing::TestWithParam<NoteCase> {};
 
+void PrintTo(const NoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TEST_P(MelodicNotes, Streams)
 {
     const NoteCase& c = GetParam();

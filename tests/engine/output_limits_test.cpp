@@ -83,6 +83,35 @@ TEST(SizeLimit, AChannelAtOneMegabyteEndsTheConversion)
     EXPECT_EQ(out.console.substr(out.console.size() - tail.size()), tail);
 }
 
+// Track 2 with a note held for 19326 tied pieces and 100 ticks, then a name
+// one tick later: 13 + 3 x 19326 + 1 + 1 bytes of note and rest, 1 for the
+// name's wait, FD, the count, the text and 75, and the terminator.
+Bytes budget_file(const std::string& name)
+{
+    TrackBuilder second;
+    second.event(0, {0x90, 60, 100}).event(19326 * 192 + 100, {0x80, 60, 0}).meta_text(1, 0x03, name).end();
+    return file_of({TrackBuilder().end(), second});
+}
+
+TEST(SlotBudget, AStreamMayFillSlotZeroExactly)
+{
+    Converted out = convert(budget_file("X"));
+    ASSERT_FALSE(out.fatal) << out.console.substr(0, 200);
+    std::vector<Bytes> channels = channels_of(out.image);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].size(), 58000u);
+    EXPECT_EQ(to_hex(slice(channels[0], 57991, 9)), "64 75 01 FD 01 58 75 FF FF");
+}
+
+TEST(SlotBudget, OneByteMoreEndsTheConversion)
+{
+    Converted out = convert(budget_file("XY"));
+    EXPECT_TRUE(out.fatal);
+    const std::string tail = "Too long track! Memory over. #0\n";
+    ASSERT_GE(out.console.size(), tail.size());
+    EXPECT_EQ(out.console.substr(out.console.size() - tail.size()), tail);
+}
+
 // Programs 0 to count - 1 played one after the other, program p with PCM
 // number 10 + p.
 Configuration many_voices(int count)

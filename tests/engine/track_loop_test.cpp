@@ -47,6 +47,11 @@ const PreambleCase kPreambleCases[] = {
 
 class Preamble : public ::testing::TestWithParam<PreambleCase> {};
 
+void PrintTo(const PreambleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TEST_P(Preamble, OnlySlotZeroOfTheFirstTrackCarriesReverbAndChorus)
 {
     const PreambleCase& c = GetParam();

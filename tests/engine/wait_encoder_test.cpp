@@ -78,6 +78,11 @@ const WaitCase kWaitCases[] = {
 
 class WaitForms : public ::testing::TestWithParam<WaitCase> {};
 
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 TEST_P(WaitForms, WritesTheStream)
 {
     SlotBench bench;
@@ -126,6 +131,11 @@ const DriftCase kDriftCases[] = {
 };
 
 class Drift : public ::testing::TestWithParam<DriftCase> {};
+
+void PrintTo(const DriftCase& c, std::ostream* os)
+{
+    *os << "division " << c.division << ", " << c.times.size() << " events";
+}
 
 TEST_P(Drift, FollowsTheExactTime)
 {

@@ -48,7 +48,7 @@ inline const std::string kHead = "FE 00 7F 01 E3 0A";
 // "trk %2d [%5ld] " for a track built from `track`.
 std::string progress(int number, const TrackBuilder& track);
 
-// A one-format-1-file of these tracks at the given division.
+// A format 1 file of these tracks at the given division.
 Bytes file_of(const std::vector<TrackBuilder>& tracks, int division = 48);
 
 // Bytes of an image from `offset`, `count` of them.

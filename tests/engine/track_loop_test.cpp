@@ -155,6 +155,22 @@ TEST(TrackLoop, SecondTrackStartsWithFreshSlots)
                         kHead + " F5 6D 77 73 05 78 11 BC 75 FF FF"}));
 }
 
+TEST(TrackLoop, ChannelSettingsCarryIntoTheNextTrack)
+{
+    // Track 1 sets channel 1 to program 1 and volume 127; track 2's note on
+    // channel 1 takes both (its track program and slot volume start unset).
+    Configuration config = test_config();
+    config.programs.rows[1] = ProgramRow{7, 3, 1, 0, 0, 0};
+    TrackBuilder first;
+    first.event(0, {0xC0, 0x01}).event(0, {0xB0, 0x07, 0x7F}).end();
+    TrackBuilder second;
+    second.event(0, {0x90, 60, 127}).event(48, {0x80, 60, 0}).end();
+    Converted out = convert(file_of({first, second}), config);
+    ASSERT_FALSE(out.fatal) << out.console;
+    EXPECT_EQ(channels_hex(out.image),
+              hex_list({kHead + " 75 FF FF", kHead + " 6D 7C 73 07 78 12 3C 30 75 FF FF"}));
+}
+
 struct RunningCase {
     const char* name;
     std::vector<TrackBuilder> tracks;

@@ -39,7 +39,7 @@ struct BrokenCase {
     std::vector<std::string> problems;
 };
 
-TEST(Check, SoundFilesHaveNoProblems)
+TEST(FmCheck, SoundFilesHaveNoProblems)
 {
     EXPECT_EQ(check_fm(fm_image(sound_fixture())), std::vector<std::string>{});
 
@@ -58,7 +58,7 @@ TEST(Check, SoundFilesHaveNoProblems)
     EXPECT_EQ(check_fm(fm_image(full)), std::vector<std::string>{});
 }
 
-TEST(Check, AcceptsTheHeaderTheConverterWrites)
+TEST(FmCheck, AcceptsTheHeaderTheConverterWrites)
 {
     OutputWriter out;
     OutputLayout layout;
@@ -66,7 +66,7 @@ TEST(Check, AcceptsTheHeaderTheConverterWrites)
     EXPECT_EQ(check_fm(out.bytes), std::vector<std::string>{});
 }
 
-TEST(Check, ReportsEachKindOfBrokenFile)
+TEST(FmCheck, ReportsEachKindOfBrokenFile)
 {
     const BrokenCase cases[] = {
         {"short file", nullptr, [](Bytes& b) { b.resize(2000); },

@@ -32,7 +32,7 @@ FmFixture every_command()
     return f;
 }
 
-TEST(Listing, ListsEveryCommandWithItsTimeAndDecodedOperands)
+TEST(FmListing, ListsEveryCommandWithItsTimeAndDecodedOperands)
 {
     FmListing listing = list_fm(fm_image(every_command()), "demo.fm");
     EXPECT_TRUE(listing.errors.empty());
@@ -104,7 +104,7 @@ TEST(Listing, ListsEveryCommandWithItsTimeAndDecodedOperands)
     EXPECT_EQ(listing.text, expected);
 }
 
-TEST(Listing, FixtureHoldsEveryCommandOfTheTable)
+TEST(FmListing, FixtureHoldsEveryCommandOfTheTable)
 {
     Bytes file = fm_image(every_command());
     std::set<std::uint8_t> seen;
@@ -116,7 +116,7 @@ TEST(Listing, FixtureHoldsEveryCommandOfTheTable)
         EXPECT_TRUE(seen.count(c->byte)) << "no " << c->name << " in the fixture";
 }
 
-TEST(Listing, ChannelThatCannotBeWalkedIsListedUpToTheFault)
+TEST(FmListing, ChannelThatCannotBeWalkedIsListedUpToTheFault)
 {
     FmFixture f;
     f.channels.push_back(concat({preamble_hex(), from_hex("6D 70 62 01 75 FF FF")}));
@@ -142,7 +142,7 @@ ChannelPlayback with_signatures(std::vector<std::pair<std::uint64_t, std::pair<i
     return play;
 }
 
-TEST(BarMap, CountsBarsByTheSignaturesInForce)
+TEST(FmBarMap, CountsBarsByTheSignaturesInForce)
 {
     // 4/4 until tick 96, half way through bar 1; 3/4 from there starts bar 2;
     // a denominator byte of 0 (an exponent of 8 or more) is passed over; 3/128

@@ -23,7 +23,7 @@ FmFixture playback_fixture()
     return f;
 }
 
-TEST(Midi, RendersNotesTiesRepeatsAndChannelCommands)
+TEST(FmMidi, RendersNotesTiesRepeatsAndChannelCommands)
 {
     SmfImage smf = read_smf(export_midi(fm_image(playback_fixture())));
     EXPECT_EQ(smf.format, 1);
@@ -58,7 +58,7 @@ TEST(Midi, RendersNotesTiesRepeatsAndChannelCommands)
     EXPECT_EQ(smf.events, events);
 }
 
-TEST(Midi, GivesEveryMelodicChannelItsOwnMidiChannelLeavingOutTen)
+TEST(FmMidi, GivesEveryMelodicChannelItsOwnMidiChannelLeavingOutTen)
 {
     FmFixture f;
     for (int i = 0; i < 17; ++i)
@@ -71,7 +71,7 @@ TEST(Midi, GivesEveryMelodicChannelItsOwnMidiChannelLeavingOutTen)
     EXPECT_EQ(channels, (std::vector<int>{0, 1, 9, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 0}));
 }
 
-TEST(Midi, FileWithoutChannelsHasOneTrackWithTheTitle)
+TEST(FmMidi, FileWithoutChannelsHasOneTrackWithTheTitle)
 {
     FmFixture f;
     f.has_title = true;
@@ -81,7 +81,7 @@ TEST(Midi, FileWithoutChannelsHasOneTrackWithTheTitle)
     EXPECT_EQ(smf.events, (std::vector<SmfEvent>{{0, 0, concat({from_hex("FF 03 05"), ascii("Empty")})}}));
 }
 
-TEST(Midi, RefusesFilesItCannotPlayWhole)
+TEST(FmMidi, RefusesFilesItCannotPlayWhole)
 {
     const struct {
         const char* body;
@@ -104,7 +104,7 @@ TEST(Midi, RefusesFilesItCannotPlayWhole)
     }
 }
 
-TEST(Midi, ScalesLevelPanAndDetune)
+TEST(FmMidi, ScalesLevelPanAndDetune)
 {
     const int levels[][2] = {{38, 1}, {40, 1}, {112, 105}, {124, 122}, {127, 127}, {255, 127}};
     for (const auto& l : levels)

@@ -58,7 +58,7 @@ Bytes round_trip_smf()
     return smf_file(1, 480, {conductor, lead, drums});
 }
 
-TEST(RoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
+TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
 {
     Configuration config;
     read_configuration(config, read_file_bytes(source_path("examples/rzk.cfg")));

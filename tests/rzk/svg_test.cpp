@@ -21,7 +21,7 @@ double width_of(const std::string& svg)
     return std::stod(m[1]);
 }
 
-TEST(Svg, DrawsOneLanePerChannelWithNotesBarsAndNames)
+TEST(FmSvg, DrawsOneLanePerChannelWithNotesBarsAndNames)
 {
     FmFixture f;
     f.has_title = true;
@@ -44,7 +44,7 @@ TEST(Svg, DrawsOneLanePerChannelWithNotesBarsAndNames)
     EXPECT_EQ(width_of(svg), 180.0 + 12 * 16 + 10);
 }
 
-TEST(Svg, CapsTheWidthOfLongMusic)
+TEST(FmSvg, CapsTheWidthOfLongMusic)
 {
     // 255 x 255 rests of 192 ticks: about 13 hours at 120 bpm.
     FmFixture f;

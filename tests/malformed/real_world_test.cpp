@@ -56,7 +56,7 @@ std::string trk(int number, std::uint32_t length)
 
 const std::string kNoTrackEnd = "There's no track_end event.\n";
 
-class RealWorld : public ::testing::Test {
+class BrokenRealSongs : public ::testing::Test {
 protected:
     static std::vector<Song>* songs;
 
@@ -109,9 +109,9 @@ protected:
     }
 };
 
-std::vector<Song>* RealWorld::songs = nullptr;
+std::vector<Song>* BrokenRealSongs::songs = nullptr;
 
-TEST_F(RealWorld, EverySongConvertsIntoASoundFile)
+TEST_F(BrokenRealSongs, EverySongConvertsIntoASoundFile)
 {
     for (const Song& song : *songs) {
         SCOPED_TRACE(song.name);
@@ -124,7 +124,7 @@ TEST_F(RealWorld, EverySongConvertsIntoASoundFile)
     }
 }
 
-TEST_F(RealWorld, ACutRightAfterATrackHeaderEndsThatTrack)
+TEST_F(BrokenRealSongs, ACutRightAfterATrackHeaderEndsThatTrack)
 {
     for (const Song& song : *songs) {
         const int count = static_cast<int>(song.tracks.size());
@@ -139,7 +139,7 @@ TEST_F(RealWorld, ACutRightAfterATrackHeaderEndsThatTrack)
     }
 }
 
-TEST_F(RealWorld, ACutInsideTheEndOfTheLastTrackLosesTheWholeFile)
+TEST_F(BrokenRealSongs, ACutInsideTheEndOfTheLastTrackLosesTheWholeFile)
 {
     for (const Song& song : *songs) {
         SCOPED_TRACE(song.name);
@@ -155,7 +155,7 @@ TEST_F(RealWorld, ACutInsideTheEndOfTheLastTrackLosesTheWholeFile)
     }
 }
 
-TEST_F(RealWorld, CutsInsideTrackDataEndWithTheMissingEndOfTrack)
+TEST_F(BrokenRealSongs, CutsInsideTrackDataEndWithTheMissingEndOfTrack)
 {
     for (const Song& song : *songs) {
         for (int k = 1; k <= 7; ++k) {
@@ -177,7 +177,7 @@ TEST_F(RealWorld, CutsInsideTrackDataEndWithTheMissingEndOfTrack)
     }
 }
 
-TEST_F(RealWorld, BrokenHeadersAreRefused)
+TEST_F(BrokenRealSongs, BrokenHeadersAreRefused)
 {
     const struct {
         const char* what;
@@ -203,7 +203,7 @@ TEST_F(RealWorld, BrokenHeadersAreRefused)
     }
 }
 
-TEST_F(RealWorld, WrongTrackLengthsChangeOnlyTheProgressLines)
+TEST_F(BrokenRealSongs, WrongTrackLengthsChangeOnlyTheProgressLines)
 {
     for (const Song& song : *songs) {
         SCOPED_TRACE(song.name);
@@ -224,7 +224,7 @@ TEST_F(RealWorld, WrongTrackLengthsChangeOnlyTheProgressLines)
     }
 }
 
-TEST_F(RealWorld, AFlippedStatusByteIsReportedAndTheRunEndsTidily)
+TEST_F(BrokenRealSongs, AFlippedStatusByteIsReportedAndTheRunEndsTidily)
 {
     for (const Song& song : *songs) {
         for (std::size_t i = 0; i < song.tracks.size(); ++i) {

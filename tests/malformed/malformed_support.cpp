@@ -37,10 +37,13 @@ std::string describe_change(const Snapshot& before, const Snapshot& after)
 
 }  // namespace
 
-ConverterRun convert_in_fresh_directory(const Bytes& smf)
+ConverterRun convert_in_fresh_directory(const Bytes& smf, const std::string& config_text)
 {
     TempDir dir;
-    dir.write("rzk.cfg", read_file_bytes(source_path("examples/rzk.cfg")));
+    if (config_text.empty())
+        dir.write("rzk.cfg", read_file_bytes(source_path("examples/rzk.cfg")));
+    else
+        dir.write_text("rzk.cfg", config_text);
     dir.write("in.mid", smf);
     const Snapshot before = snapshot(dir);
 

@@ -18,8 +18,9 @@ struct ConverterRun {
     std::string directory_change;   // what changed, for the failure message
 };
 
-// Writes `smf` as in.mid next to examples/rzk.cfg and runs `ostrel in.mid`.
-ConverterRun convert_in_fresh_directory(const Bytes& smf);
+// Writes `smf` as in.mid next to rzk.cfg (examples/rzk.cfg unless a text is
+// given) and runs `ostrel in.mid`.
+ConverterRun convert_in_fresh_directory(const Bytes& smf, const std::string& config_text = {});
 
 // check_fm's findings on an .fm image.
 std::vector<std::string> fm_problems(const Bytes& fm);

@@ -326,6 +326,73 @@ TEST(MalformedInput, AcceptedFilesGiveASoundOutput)
     }
 }
 
+// Programs 0 to count - 1 use the PCM numbers 1 to count, each named with
+// `name_length` letters (no name at all for 0); the drum key 35 of drum set
+// 0 uses PCM 200.
+std::string pcm_configuration(int count, int name_length)
+{
+    std::string text = "*pcmfile\n";
+    for (int i = 1; name_length > 0 && i <= count; ++i)
+        text += std::to_string(i) + " " + std::string(static_cast<std::size_t>(name_length), 'P') + "\n";
+    text += "*program\n";
+    for (int i = 1; i <= count; ++i)
+        text += std::to_string(i) + " 1 1 0 0 0\n";
+    text += "*drum\n";
+    for (int key = 0; key <= 35; ++key)
+        text += key == 35 ? "200 3 36 0 64\n" : "0 3 36 0 64\n";
+    return text;
+}
+
+// One note of every program from 0 to count - 1, one after the other (all
+// on slot 0), and a drum hit when asked.
+TrackBuilder every_program(int count, bool drum)
+{
+    TrackBuilder t;
+    for (int p = 0; p < count; ++p)
+        t.event(0, {0xC0, p}).event(0, {0x90, 0x3C, 0x64}).event(10, {0x80, 0x3C, 0x00});
+    if (drum)
+        t.event(0, {0x99, 35, 0x64});
+    t.end();
+    return t;
+}
+
+TEST(MalformedInput, PcmTableLimits)
+{
+    // An entry is the number, the name and a 0x00: 91 entries of 14 bytes
+    // fill 1274 of the 1280 bytes, 92 would need 1288. Empty names take 2
+    // bytes, so the 128 pointers run out first.
+    const struct {
+        const char* what;
+        int programs, name_length;
+        bool drum;
+        bool accepted;
+    } cases[] = {
+        {"91 PCM files of 12 letters", 91, 12, false, true},
+        {"92 PCM files of 12 letters", 92, 12, false, false},
+        {"128 PCM numbers", 128, 0, false, true},
+        {"129 PCM numbers", 128, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrackBuilder t = every_program(c.programs, c.drum);
+        const ConverterRun run =
+            convert_in_fresh_directory(one_track(t), pcm_configuration(c.programs, c.name_length));
+        const std::string line = trk(1, t.bytes.size()) + ".\n";
+        if (c.accepted) {
+            EXPECT_EQ(run.result.output, kBanner + line + converted(1));
+            EXPECT_EQ(run.result.status, 0);
+            ASSERT_TRUE(run.output_file_left);
+            EXPECT_EQ(fm_problems(run.output), std::vector<std::string>{});
+            EXPECT_EQ(run.output[9], c.programs + (c.drum ? 1 : 0));
+        } else {
+            EXPECT_EQ(run.result.output, kBanner + line + "ERROR! Too many PCM files in RZK file!\n");
+            EXPECT_EQ(run.result.status, 1);
+            EXPECT_FALSE(run.output_file_left);
+        }
+        EXPECT_TRUE(run.directory_unchanged) << run.directory_change;
+    }
+}
+
 TEST(MalformedInput, ATitleOf300BytesKeepsItsFirst255)
 {
     const std::string title(300, 'T');

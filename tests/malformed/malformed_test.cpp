@@ -258,6 +258,11 @@ std::vector<AcceptedFile> accepted_files()
     TrackBuilder flipped;
     flipped.event(0, {0xF4, 0x3C, 0x64}).event(0x60, {0x80, 0x3C, 0x00}).end();
 
+    // 268435455 x 48 is past 2^31: the time arithmetic wraps, and the run
+    // must still end normally with a sound file.
+    TrackBuilder longest_delta;
+    longest_delta.event(0, {0x90, 0x3C, 0x64}).event(0x0FFFFFFF, {0x80, 0x3C, 0x00}).end();
+
     TrackBuilder long_rest;
     long_rest.event(40000000, {0x90, 0x3C, 0x64}).event(480, {0x80, 0x3C, 0x00}).end();
 
@@ -300,6 +305,8 @@ std::vector<AcceptedFile> accepted_files()
         {"garbage before the header and a track count of 0",
          concat({ascii("garbage"), header_chunk(1, 0, 480), track_chunk(notes)}), trk(1, n) + ".\n" + converted(1), 1},
         {"a delta of 40 million ticks", one_track(long_rest), trk(1, long_rest.bytes.size()) + ".\n" + converted(1), 1},
+        {"the longest delta, 0x0FFFFFFF ticks", one_track(longest_delta),
+         trk(1, longest_delta.bytes.size()) + ".\n" + converted(1), 1},
         {"a title of 300 bytes", one_track(titled),
          trk(1, titled.bytes.size()) + "\"" + title + "\".\n" + converted(1), 1},
         {"46 simultaneous notes", one_track(chord46),

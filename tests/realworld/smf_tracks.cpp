@@ -1,5 +1,7 @@
 #include "smf_tracks.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -158,14 +160,8 @@ SmfBytes merge_to_format0(const SmfSong& song)
 
 SmfBytes read_bytes(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw std::runtime_error("cannot read " + path);
     SmfBytes out;
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.insert(out.end(), chunk, chunk + got);
-    std::fclose(f);
+    if (!read_whole_file(path, out))
+        throw std::runtime_error("cannot read " + path);
     return out;
 }

@@ -44,7 +44,7 @@ void close_and_delete_output()
 
 struct InputFile {
     std::string path;
-    std::vector<std::uint8_t> bytes;
+    MappedFile bytes;
 };
 
 Configuration read_configuration_file(const std::string& name)
@@ -65,13 +65,13 @@ InputFile open_single_input(const std::string& name)
     InputFile in;
     if (name.find('.') != std::string::npos) {
         in.path = name;
-        if (!read_whole_file(name, in.bytes))
+        if (!map_whole_file(name, in.bytes))
             fail("ERROR! Unable to open %s\n", name);
         return in;
     }
     for (const char* extension : {".mid", ".std", ".mff"}) {
         in.path = name + extension;
-        if (read_whole_file(in.path, in.bytes))
+        if (map_whole_file(in.path, in.bytes))
             return in;
     }
     fail("ERROR! Unable to open %s\n", name);
@@ -85,9 +85,9 @@ std::string output_name_for(const std::string& name)
 
 bool is_midi_file(const std::string& path)
 {
-    std::vector<std::uint8_t> head;
-    return read_whole_file(path, head) && head.size() >= 4 && head[0] == 'M' && head[1] == 'T' && head[2] == 'h'
-           && head[3] == 'd';
+    MappedFile head;
+    return map_whole_file(path, head) && head.size >= 4 && head.data[0] == 'M' && head.data[1] == 'T'
+           && head.data[2] == 'h' && head.data[3] == 'd';
 }
 
 // Creates the output file. The input is never overwritten, nor is any other
@@ -107,7 +107,10 @@ void create_output(const InputFile& in, const std::string& output, const char* o
 
 void convert_one(const Configuration& config, const ConversionSettings& settings, InputFile& in)
 {
-    std::vector<std::uint8_t> image = convert_smf_bytes(config, settings, std::move(in.bytes));
+    SmfReader input;
+    reader_use_bytes(input, in.bytes.data, in.bytes.size, in.bytes.owner);
+    in.bytes = MappedFile{};
+    std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input));
     bool written = write_output_bytes(g_output, image.data(), image.size());
     PlatformFile* output = g_output;
     g_output = nullptr;
@@ -128,7 +131,7 @@ void run_batch(const Configuration& config, const CommandLine& line)
         console_printf("> %s\n", match.name.c_str());
         InputFile in;
         in.path = match.path;
-        if (!read_whole_file(match.path, in.bytes))
+        if (!map_whole_file(match.path, in.bytes))
             fail("ERROR! Unable to open %s\n", match.name);
         create_output(in, output_name_for(match.name), "ERROR! Unable to open %s\n");
         convert_one(config, line.settings, in);

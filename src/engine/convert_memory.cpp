@@ -7,8 +7,15 @@
 std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const ConversionSettings& settings,
                                             std::vector<std::uint8_t> smf)
 {
-    auto cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
-    cv->reader.bytes = std::move(smf);
+    SmfReader input;
+    reader_use_bytes(input, std::move(smf));
+    return convert_smf(config, settings, std::move(input));
+}
+
+std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
+                                      SmfReader input)
+{
+    auto cv = std::make_unique<Conversion>(Conversion{config, std::move(input), {}, {}, {}, {}, {}, {}});
     apply_settings(cv->state, settings);
     write_header(cv->out, cv->layout);
     convert_file(*cv);

@@ -14,3 +14,6 @@
 // message log.
 std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const ConversionSettings& settings,
                                             std::vector<std::uint8_t> smf);
+// The same over a reader that is already set up (a mapped file, say).
+std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
+                                      SmfReader input);

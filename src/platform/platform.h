@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ struct PlatformFile;
 // Reads a whole ordinary file into memory. False when it cannot be opened
 // or read, or names a directory.
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// A whole ordinary file, read-only, mapped into memory where the system can
+// (so that parts never looked at are never read), read otherwise. `owner`
+// keeps the bytes valid.
+struct MappedFile {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::shared_ptr<const void> owner;
+};
+bool map_whole_file(const std::string& path, MappedFile& file);
 
 // Creates (or truncates) a file for binary writing; nullptr on failure.
 PlatformFile* create_output_file(const std::string& path);

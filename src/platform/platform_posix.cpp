@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,31 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
     bool ok = !std::ferror(in);
     std::fclose(in);
     return ok;
+}
+
+bool map_whole_file(const std::string& path, MappedFile& file)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    std::size_t size = static_cast<std::size_t>(info.st_size);
+    void* base = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    close(fd);
+    if (base == MAP_FAILED) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        if (!read_whole_file(path, *bytes))
+            return false;
+        file = {bytes->data(), bytes->size(), bytes};
+        return true;
+    }
+    std::shared_ptr<const void> mapping(base, [size](const void* p) { munmap(const_cast<void*>(p), size); });
+    file = {static_cast<const std::uint8_t*>(base), size, mapping};
+    return true;
 }
 
 PlatformFile* create_output_file(const std::string& path)

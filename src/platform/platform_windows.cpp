@@ -107,6 +107,34 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
     return ok;
 }
 
+bool map_whole_file(const std::string& path, MappedFile& file)
+{
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool disk_file = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size);
+    HANDLE mapping = disk_file && size.QuadPart > 0 ? CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                                                    : nullptr;
+    CloseHandle(handle);
+    if (!disk_file)
+        return false;
+    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (mapping)
+        CloseHandle(mapping);
+    if (!view) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        if (!read_whole_file(path, *bytes))
+            return false;
+        file = {bytes->data(), bytes->size(), bytes};
+        return true;
+    }
+    std::shared_ptr<const void> owner(view, [](const void* p) { UnmapViewOfFile(p); });
+    file = {static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart), owner};
+    return true;
+}
+
 PlatformFile* create_output_file(const std::string& path)
 {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

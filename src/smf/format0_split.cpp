@@ -10,6 +10,7 @@ constexpr int kMetaTarget = 2;
 constexpr int kFirstChannelTarget = 3;
 constexpr std::uint32_t kLongestDelta = 268435456;   // 2^28 does not fit four bytes
 constexpr std::size_t kEmptyTrackChunk = 12;         // "MTrk", length, 00 FF 2F 00
+constexpr std::int32_t kReferencedData = 64;         // longer data stays where it is
 
 struct Splitter {
     SmfReader& in;
@@ -32,14 +33,34 @@ struct Splitter {
     fail(sp, "There's no track_end event.\n");
 }
 
-std::vector<std::uint8_t>& target(Splitter& sp, int k)
+SplitTrack& target(Splitter& sp, int k)
 {
     return sp.buffers.buffer[static_cast<std::size_t>(k)];
 }
 
 void put(Splitter& sp, int k, int byte)
 {
-    target(sp, k).push_back(static_cast<std::uint8_t>(byte));
+    target(sp, k).written.push_back(static_cast<std::uint8_t>(byte));
+}
+
+void close_written_run(SplitTrack& t)
+{
+    if (t.written.size() > t.open_run)
+        t.pieces.push_back({nullptr, t.open_run, t.written.size() - t.open_run});
+    t.open_run = t.written.size();
+}
+
+void put_input_run(Splitter& sp, int k, const std::uint8_t* data, std::int32_t size)
+{
+    SplitTrack& t = target(sp, k);
+    close_written_run(t);
+    t.pieces.push_back({data, 0, static_cast<std::size_t>(size)});
+    t.input_bytes += static_cast<std::size_t>(size);
+}
+
+std::size_t track_size(const SplitTrack& t)
+{
+    return t.written.size() + t.input_bytes;
 }
 
 int read_or_fail(Splitter& sp)
@@ -84,6 +105,12 @@ void copy_length_and_data(Splitter& sp, int k)
         length = length * 128 + (b & 0x7F);
         if (b < 0x80)
             break;
+    }
+    if (length >= kReferencedData) {
+        if (const std::uint8_t* data = take_contiguous(sp.in, length)) {
+            put_input_run(sp, k, data, length);
+            return;
+        }
     }
     for (std::int32_t i = 0; i < length; ++i)
         put(sp, k, read_or_fail(sp));
@@ -182,25 +209,35 @@ void check_format0_header(Splitter& sp)
     }
 }
 
-std::vector<std::uint8_t> assemble_image(Splitter& sp, int division_high, int division_low)
+// The image: the header, then the chunks of the non-empty targets in order,
+// as runs over the written bytes and the input.
+SmfReader assemble_image(Splitter& sp, int division_high, int division_low)
 {
-    std::vector<std::uint8_t> image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 18,
-                                       static_cast<std::uint8_t>(division_high),
-                                       static_cast<std::uint8_t>(division_low)};
+    SmfReader image;
+    image.owners = sp.in.owners;
+    auto header = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 18, static_cast<std::uint8_t>(division_high),
+        static_cast<std::uint8_t>(division_low)});
+    image.owners.push_back(header);
+    reader_append(image, {header->data(), header->size()});
     int written = 0;
     for (int k = 1; k < kSplitBuffers; ++k) {
-        std::vector<std::uint8_t>& t = target(sp, k);
+        SplitTrack& t = target(sp, k);
         const std::uint8_t end_of_track[] = {0x00, 0xFF, 0x2F, 0x00};
-        t.insert(t.end(), end_of_track, end_of_track + 4);
-        std::uint32_t length = static_cast<std::uint32_t>(t.size() - 8);
+        t.written.insert(t.written.end(), end_of_track, end_of_track + 4);
+        close_written_run(t);
+        std::uint32_t length = static_cast<std::uint32_t>(track_size(t) - 8);
         for (int i = 0; i < 4; ++i)
-            t[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-        if (t.size() == kEmptyTrackChunk)
+            t.written[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+        if (track_size(t) == kEmptyTrackChunk)
             continue;
-        image.insert(image.end(), t.begin(), t.end());
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(t.written));
+        image.owners.push_back(bytes);
+        for (const SplitTrack::Piece& piece : t.pieces)
+            reader_append(image, {piece.input ? piece.input : bytes->data() + piece.offset, piece.size});
         ++written;
     }
-    image[11] = static_cast<std::uint8_t>(written);
+    (*header)[11] = static_cast<std::uint8_t>(written);
     return image;
 }
 }
@@ -208,7 +245,7 @@ std::vector<std::uint8_t> assemble_image(Splitter& sp, int division_high, int di
 void release_split_buffers(SplitBuffers& buffers, int count)
 {
     for (int i = 0; i < count && i < kSplitBuffers; ++i)
-        std::vector<std::uint8_t>().swap(buffers.buffer[static_cast<std::size_t>(i)]);
+        buffers.buffer[static_cast<std::size_t>(i)] = SplitTrack{};
 }
 
 void split_format0(SmfReader& reader)
@@ -218,7 +255,7 @@ void split_format0(SmfReader& reader)
     int division_high = read_byte(reader);
     int division_low = read_byte(reader);
     for (int k = 1; k < kSplitBuffers; ++k)
-        target(sp, k) = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+        target(sp, k).written = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
     if (!search_chunk(reader, "MTrk"))
         fail(sp, "There's no track header.\n");
     skip_bytes(reader, 4);
@@ -242,6 +279,5 @@ void split_format0(SmfReader& reader)
             abort_split(sp.buffers, kSplitBuffers);
         }
     }
-    reader.bytes = assemble_image(sp, division_high, division_low);
-    reader.pos = 0;
+    reader = assemble_image(sp, division_high, division_low);
 }

@@ -1,10 +1,75 @@
 #include "smf/smf_reader.h"
 
+#include <algorithm>
+
+namespace {
+// Finds the segment that holds `pos` (which lies inside the stream).
+std::size_t segment_of(const SmfReader& reader, std::int64_t pos)
+{
+    auto after = std::upper_bound(reader.segment_starts.begin(), reader.segment_starts.end(), pos);
+    return static_cast<std::size_t>(after - reader.segment_starts.begin()) - 1;
+}
+}
+
+void reader_use_bytes(SmfReader& reader, const std::uint8_t* data, std::size_t size,
+                      std::shared_ptr<const void> owner)
+{
+    reader = SmfReader{};
+    reader.owners.push_back(std::move(owner));
+    reader_append(reader, {data, size});
+}
+
+void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes)
+{
+    auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    reader_use_bytes(reader, owned->data(), owned->size(), owned);
+}
+
+void reader_append(SmfReader& reader, SmfSegment segment)
+{
+    if (segment.size == 0)
+        return;
+    reader.segments.push_back(segment);
+    reader.segment_starts.push_back(reader.size);
+    reader.size += static_cast<std::int64_t>(segment.size);
+}
+
+std::vector<std::uint8_t> reader_contents(const SmfReader& reader)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(reader.size));
+    for (const SmfSegment& s : reader.segments)
+        out.insert(out.end(), s.data, s.data + s.size);
+    return out;
+}
+
+const std::uint8_t* take_contiguous(SmfReader& reader, std::int32_t count)
+{
+    if (count < 0 || reader.pos < 0 || reader.pos + count > reader.size)
+        return nullptr;
+    if (count == 0)
+        return reader.segments.empty() ? nullptr : reader.segments[0].data;
+    std::size_t k = segment_of(reader, reader.pos);
+    std::int64_t offset = reader.pos - reader.segment_starts[k];
+    if (offset + count > static_cast<std::int64_t>(reader.segments[k].size))
+        return nullptr;
+    reader.pos += count;
+    return reader.segments[k].data + offset;
+}
+
 int read_byte(SmfReader& reader)
 {
-    if (reader.pos < 0 || reader.pos >= static_cast<std::int64_t>(reader.bytes.size()))
+    if (reader.pos < 0 || reader.pos >= reader.size)
         return -1;
-    return reader.bytes[static_cast<std::size_t>(reader.pos++)];
+    std::size_t k = reader.current;
+    std::int64_t offset = reader.pos - reader.segment_starts[k];
+    if (offset < 0 || offset >= static_cast<std::int64_t>(reader.segments[k].size)) {
+        k = segment_of(reader, reader.pos);
+        reader.current = k;
+        offset = reader.pos - reader.segment_starts[k];
+    }
+    ++reader.pos;
+    return reader.segments[k].data[offset];
 }
 
 void skip_bytes(SmfReader& reader, std::int32_t count)

@@ -45,7 +45,7 @@ std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, c
                                                   std::string& console)
 {
     auto cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
-    cv->reader.bytes = smf;
+    reader_use_bytes(cv->reader, smf);
     apply_settings(cv->state, plain_settings());
     discard_message_log();
     set_console_capture(&console);

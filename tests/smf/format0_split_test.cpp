@@ -9,17 +9,17 @@ protected:
     Bytes split_image(const Bytes& file)
     {
         SmfReader reader;
-        reader.bytes = file;
+        reader_use_bytes(reader, file);
         reader.pos = 0;
         split_format0(reader);
         EXPECT_EQ(reader.pos, 0);
-        return reader.bytes;
+        return reader_contents(reader);
     }
 
     std::string split_failure(const Bytes& file)
     {
         SmfReader reader;
-        reader.bytes = file;
+        reader_use_bytes(reader, file);
         EXPECT_TRUE(ends_fatally([&] { split_format0(reader); }));
         return console;
     }

@@ -109,7 +109,8 @@ TEST_F(HeaderCheck, FormatZeroIsAnnouncedAtOnceThenSplitBetweenTwoFlushes)
     EXPECT_EQ(console, "This is FORMAT 0 file.\npending\nNow converting to FORMAT 1.\nFORMAT 0 -> 1 convert OK.\n");
     EXPECT_EQ(pending_messages(), "");
     // The reader now runs over the split image, just after its division.
-    EXPECT_EQ(to_hex(Bytes(cv->reader.bytes.begin(), cv->reader.bytes.begin() + 14)),
+    const Bytes image = reader_contents(cv->reader);
+    EXPECT_EQ(to_hex(Bytes(image.begin(), image.begin() + 14)),
               "4D 54 68 64 00 00 00 06 00 01 00 02 01 E0");
     EXPECT_EQ(cv->reader.pos, 14);
     EXPECT_EQ(cv->state.division, 480);

@@ -7,7 +7,7 @@ namespace {
 SmfReader reader_over(const std::string& hex)
 {
     SmfReader r;
-    r.bytes = from_hex(hex);
+    reader_use_bytes(r, from_hex(hex));
     return r;
 }
 
@@ -85,14 +85,14 @@ TEST(SearchChunk, FindsTheTagAtAnyOffset)
 {
     // Garbage, a partial tag and a false start before the real one.
     SmfReader r;
-    r.bytes = concat({ascii("xyMTMThMMThd"), from_hex("00 00")});
+    reader_use_bytes(r, concat({ascii("xyMTMThMMThd"), from_hex("00 00")}));
     EXPECT_TRUE(search_chunk(r, "MThd"));
     EXPECT_EQ(r.pos, 12);
     EXPECT_EQ(read_byte(r), 0x00);
 
     // The scan goes on from the current position.
     SmfReader two;
-    two.bytes = ascii("MTrkabMTrk");
+    reader_use_bytes(two, ascii("MTrkabMTrk"));
     EXPECT_TRUE(search_chunk(two, "MTrk"));
     EXPECT_EQ(two.pos, 4);
     EXPECT_TRUE(search_chunk(two, "MTrk"));
@@ -104,7 +104,7 @@ TEST(SearchChunk, FailsWhenTheDataEndsFirst)
 {
     for (const char* text : {"", "MT", "MTh", "MTr", "xxxxMThx", "MTRK"}) {
         SmfReader r;
-        r.bytes = ascii(text);
+        reader_use_bytes(r, ascii(text));
         EXPECT_FALSE(search_chunk(r, "MTrk")) << text;
     }
 }

@@ -40,7 +40,7 @@ inline const Configuration& empty_configuration()
 inline std::unique_ptr<Conversion> conversion_over(const Bytes& bytes)
 {
     auto cv = std::make_unique<Conversion>(Conversion{empty_configuration(), {}, {}, {}, {}, {}, {}, {}});
-    cv->reader.bytes = bytes;
+    reader_use_bytes(cv->reader, bytes);
     return cv;
 }
 

@@ -42,9 +42,9 @@ void close_and_delete_output()
     fatal_exit();
 }
 
-struct InputFile {
+struct OpenInput {
     std::string path;
-    MappedFile bytes;
+    std::shared_ptr<const InputFile> file;
 };
 
 Configuration read_configuration_file(const std::string& name)
@@ -60,18 +60,18 @@ Configuration read_configuration_file(const std::string& name)
 
 // The input named on the command line: as typed when it has a '.', else
 // with the extensions tried in turn.
-InputFile open_single_input(const std::string& name)
+OpenInput open_single_input(const std::string& name)
 {
-    InputFile in;
+    OpenInput in;
     if (name.find('.') != std::string::npos) {
         in.path = name;
-        if (!map_whole_file(name, in.bytes))
+        if (!(in.file = open_input_file(name)))
             fail("ERROR! Unable to open %s\n", name);
         return in;
     }
     for (const char* extension : {".mid", ".std", ".mff"}) {
         in.path = name + extension;
-        if (map_whole_file(in.path, in.bytes))
+        if ((in.file = open_input_file(in.path)))
             return in;
     }
     fail("ERROR! Unable to open %s\n", name);
@@ -85,15 +85,16 @@ std::string output_name_for(const std::string& name)
 
 bool is_midi_file(const std::string& path)
 {
-    MappedFile head;
-    return map_whole_file(path, head) && head.size >= 4 && head.data[0] == 'M' && head.data[1] == 'T'
-           && head.data[2] == 'h' && head.data[3] == 'd';
+    std::shared_ptr<const InputFile> file = open_input_file(path);
+    std::uint8_t head[4];
+    return file && read_input_at(*file, 0, head, 4) == 4 && head[0] == 'M' && head[1] == 'T' && head[2] == 'h'
+           && head[3] == 'd';
 }
 
 // Creates the output file. The input is never overwritten, nor is any other
 // Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
 // make the second match the output).
-void create_output(const InputFile& in, const std::string& output, const char* open_error)
+void create_output(const OpenInput& in, const std::string& output, const char* open_error)
 {
     if (same_file(in.path, output))
         fail("ERROR! Output file %s is the input file.\n", output);
@@ -105,11 +106,10 @@ void create_output(const InputFile& in, const std::string& output, const char* o
     g_saved_output_name = output;
 }
 
-void convert_one(const Configuration& config, const ConversionSettings& settings, InputFile& in)
+void convert_one(const Configuration& config, const ConversionSettings& settings, OpenInput& in)
 {
     SmfReader input;
-    reader_use_bytes(input, in.bytes.data, in.bytes.size, in.bytes.owner);
-    in.bytes = MappedFile{};
+    reader_use_file(input, std::move(in.file));
     std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input));
     bool written = write_output_bytes(g_output, image.data(), image.size());
     PlatformFile* output = g_output;
@@ -129,9 +129,9 @@ void run_batch(const Configuration& config, const CommandLine& line)
         fail("ERROR! Unable tp open %s\n", line.input);
     for (const BatchMatch& match : matches) {
         console_printf("> %s\n", match.name.c_str());
-        InputFile in;
+        OpenInput in;
         in.path = match.path;
-        if (!map_whole_file(match.path, in.bytes))
+        if (!(in.file = open_input_file(match.path)))
             fail("ERROR! Unable to open %s\n", match.name);
         create_output(in, output_name_for(match.name), "ERROR! Unable to open %s\n");
         convert_one(config, line.settings, in);
@@ -140,7 +140,7 @@ void run_batch(const Configuration& config, const CommandLine& line)
 
 void run_single(const Configuration& config, const CommandLine& line)
 {
-    InputFile in = open_single_input(line.input);
+    OpenInput in = open_single_input(line.input);
     if (line.has_output)
         create_output(in, line.output, "ERROR! Unable tp open %s\n");
     else

@@ -15,15 +15,14 @@ struct PlatformFile;
 // or read, or names a directory.
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes);
 
-// A whole ordinary file, read-only, mapped into memory where the system can
-// (so that parts never looked at are never read), read otherwise. `owner`
-// keeps the bytes valid.
-struct MappedFile {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::shared_ptr<const void> owner;
-};
-bool map_whole_file(const std::string& path, MappedFile& file);
+// An ordinary file opened for reading at any offset, so that an input is
+// read only where the converter looks (long events it passes over are never
+// read) and never needs to be held whole in memory.
+struct InputFile;
+std::shared_ptr<const InputFile> open_input_file(const std::string& path);   // nullptr on failure
+std::int64_t input_file_size(const InputFile& file);
+// Reads up to `size` bytes at `offset`; the count read, 0 at the end or on error.
+std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
 
 // Creates (or truncates) a file for binary writing; nullptr on failure.
 PlatformFile* create_output_file(const std::string& path);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,29 +28,43 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
     return ok;
 }
 
-bool map_whole_file(const std::string& path, MappedFile& file)
+struct InputFile {
+    int fd;
+    std::int64_t size;
+};
+
+std::shared_ptr<const InputFile> open_input_file(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return false;
+        return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return false;
+        return nullptr;
     }
-    std::size_t size = static_cast<std::size_t>(info.st_size);
-    void* base = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    close(fd);
-    if (base == MAP_FAILED) {
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-        if (!read_whole_file(path, *bytes))
-            return false;
-        file = {bytes->data(), bytes->size(), bytes};
-        return true;
+    return std::shared_ptr<const InputFile>(new InputFile{fd, static_cast<std::int64_t>(info.st_size)},
+                                            [](const InputFile* f) {
+                                                close(f->fd);
+                                                delete f;
+                                            });
+}
+
+std::int64_t input_file_size(const InputFile& file)
+{
+    return file.size;
+}
+
+std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(file.fd, buffer + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
     }
-    std::shared_ptr<const void> mapping(base, [size](const void* p) { munmap(const_cast<void*>(p), size); });
-    file = {static_cast<const std::uint8_t*>(base), size, mapping};
-    return true;
+    return done;
 }
 
 PlatformFile* create_output_file(const std::string& path)

@@ -23,7 +23,7 @@ struct PlatformFile {
 };
 
 namespace {
-constexpr std::size_t write_chunk = 65536;
+constexpr std::size_t io_chunk = 65536;
 
 // A handle that only asks about a file: no read or write access is needed,
 // and directories open too, so that their attributes can be seen.
@@ -49,7 +49,7 @@ bool query_regular_file(const std::string& path, BY_HANDLE_FILE_INFORMATION& inf
 bool write_all(HANDLE handle, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        DWORD part = size > write_chunk ? static_cast<DWORD>(write_chunk) : static_cast<DWORD>(size);
+        DWORD part = size > io_chunk ? static_cast<DWORD>(io_chunk) : static_cast<DWORD>(size);
         DWORD written = 0;
         if (!WriteFile(handle, data, part, &written, nullptr) || written == 0)
             return false;
@@ -107,32 +107,49 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
     return ok;
 }
 
-bool map_whole_file(const std::string& path, MappedFile& file)
+struct InputFile {
+    HANDLE handle;
+    std::int64_t size;
+};
+
+std::shared_ptr<const InputFile> open_input_file(const std::string& path)
 {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return nullptr;
     LARGE_INTEGER size{};
-    bool disk_file = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size);
-    HANDLE mapping = disk_file && size.QuadPart > 0 ? CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr)
-                                                    : nullptr;
-    CloseHandle(handle);
-    if (!disk_file)
-        return false;
-    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    if (mapping)
-        CloseHandle(mapping);
-    if (!view) {
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-        if (!read_whole_file(path, *bytes))
-            return false;
-        file = {bytes->data(), bytes->size(), bytes};
-        return true;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        return nullptr;
     }
-    std::shared_ptr<const void> owner(view, [](const void* p) { UnmapViewOfFile(p); });
-    file = {static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart), owner};
-    return true;
+    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart}, [](const InputFile* f) {
+        CloseHandle(f->handle);
+        delete f;
+    });
+}
+
+std::int64_t input_file_size(const InputFile& file)
+{
+    return file.size;
+}
+
+std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        std::int64_t at = offset + static_cast<std::int64_t>(done);
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at) & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+        std::size_t left = size - done;
+        DWORD part = left > io_chunk ? static_cast<DWORD>(io_chunk) : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!ReadFile(file.handle, buffer + done, part, &got, &where) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 PlatformFile* create_output_file(const std::string& path)
@@ -148,9 +165,9 @@ bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_
 {
     if (file->failed)
         return false;
-    if (file->pending.size() + size > write_chunk && !flush_pending(file))
+    if (file->pending.size() + size > io_chunk && !flush_pending(file))
         return false;
-    if (size >= write_chunk) {
+    if (size >= io_chunk) {
         file->failed = !write_all(file->handle, data, size);
         return !file->failed;
     }

@@ -46,16 +46,16 @@ void put(Splitter& sp, int k, int byte)
 void close_written_run(SplitTrack& t)
 {
     if (t.written.size() > t.open_run)
-        t.pieces.push_back({nullptr, t.open_run, t.written.size() - t.open_run});
+        t.pieces.push_back({false, {}, t.open_run, t.written.size() - t.open_run});
     t.open_run = t.written.size();
 }
 
-void put_input_run(Splitter& sp, int k, const std::uint8_t* data, std::int32_t size)
+void put_input_run(Splitter& sp, int k, const SmfSegment& run)
 {
     SplitTrack& t = target(sp, k);
     close_written_run(t);
-    t.pieces.push_back({data, 0, static_cast<std::size_t>(size)});
-    t.input_bytes += static_cast<std::size_t>(size);
+    t.pieces.push_back({true, run, 0, run.size});
+    t.input_bytes += run.size;
 }
 
 std::size_t track_size(const SplitTrack& t)
@@ -107,8 +107,9 @@ void copy_length_and_data(Splitter& sp, int k)
             break;
     }
     if (length >= kReferencedData) {
-        if (const std::uint8_t* data = take_contiguous(sp.in, length)) {
-            put_input_run(sp, k, data, length);
+        SmfSegment run;
+        if (take_run(sp.in, length, run)) {
+            put_input_run(sp, k, run);
             return;
         }
     }
@@ -215,11 +216,12 @@ SmfReader assemble_image(Splitter& sp, int division_high, int division_low)
 {
     SmfReader image;
     image.owners = sp.in.owners;
+    image.file = sp.in.file;
     auto header = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 18, static_cast<std::uint8_t>(division_high),
         static_cast<std::uint8_t>(division_low)});
     image.owners.push_back(header);
-    reader_append(image, {header->data(), header->size()});
+    reader_append(image, {header->data(), 0, header->size()});
     int written = 0;
     for (int k = 1; k < kSplitBuffers; ++k) {
         SplitTrack& t = target(sp, k);
@@ -234,7 +236,7 @@ SmfReader assemble_image(Splitter& sp, int division_high, int division_low)
         auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(t.written));
         image.owners.push_back(bytes);
         for (const SplitTrack::Piece& piece : t.pieces)
-            reader_append(image, {piece.input ? piece.input : bytes->data() + piece.offset, piece.size});
+            reader_append(image, piece.from_input ? piece.input : SmfSegment{bytes->data() + piece.offset, 0, piece.size});
         ++written;
     }
     (*header)[11] = static_cast<std::uint8_t>(written);

@@ -19,8 +19,9 @@ constexpr int kSplitBuffers = 19;   // the header, then target tracks 1 to 18
 // that stand between them.
 struct SplitTrack {
     struct Piece {
-        const std::uint8_t* input;   // nullptr: a run of `written`
-        std::size_t offset;          // into `written`
+        bool from_input;
+        SmfSegment input;            // the run of input data
+        std::size_t offset;          // else a run of `written`
         std::size_t size;
     };
     std::vector<std::uint8_t> written;

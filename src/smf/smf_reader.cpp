@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 namespace {
+constexpr std::size_t kFileWindow = 65536;
+
 // Finds the segment that holds `pos` (which lies inside the stream).
 std::size_t segment_of(const SmfReader& reader, std::int64_t pos)
 {
@@ -11,18 +15,20 @@ std::size_t segment_of(const SmfReader& reader, std::int64_t pos)
 }
 }
 
-void reader_use_bytes(SmfReader& reader, const std::uint8_t* data, std::size_t size,
-                      std::shared_ptr<const void> owner)
-{
-    reader = SmfReader{};
-    reader.owners.push_back(std::move(owner));
-    reader_append(reader, {data, size});
-}
-
 void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes)
 {
     auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    reader_use_bytes(reader, owned->data(), owned->size(), owned);
+    reader = SmfReader{};
+    reader.owners.push_back(owned);
+    reader_append(reader, {owned->data(), 0, owned->size()});
+}
+
+void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
+{
+    reader = SmfReader{};
+    std::int64_t size = input_file_size(*file);
+    reader.file = std::move(file);
+    reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size)});
 }
 
 void reader_append(SmfReader& reader, SmfSegment segment)
@@ -34,27 +40,30 @@ void reader_append(SmfReader& reader, SmfSegment segment)
     reader.size += static_cast<std::int64_t>(segment.size);
 }
 
-std::vector<std::uint8_t> reader_contents(const SmfReader& reader)
+std::vector<std::uint8_t> reader_contents(SmfReader& reader)
 {
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(reader.size));
-    for (const SmfSegment& s : reader.segments)
-        out.insert(out.end(), s.data, s.data + s.size);
+    std::int64_t pos = reader.pos;
+    reader.pos = 0;
+    for (int b = read_byte(reader); b != -1; b = read_byte(reader))
+        out.push_back(static_cast<std::uint8_t>(b));
+    reader.pos = pos;
     return out;
 }
 
-const std::uint8_t* take_contiguous(SmfReader& reader, std::int32_t count)
+bool take_run(SmfReader& reader, std::int32_t count, SmfSegment& run)
 {
-    if (count < 0 || reader.pos < 0 || reader.pos + count > reader.size)
-        return nullptr;
-    if (count == 0)
-        return reader.segments.empty() ? nullptr : reader.segments[0].data;
+    if (count <= 0 || reader.pos < 0 || reader.pos + count > reader.size)
+        return false;
     std::size_t k = segment_of(reader, reader.pos);
+    const SmfSegment& s = reader.segments[k];
     std::int64_t offset = reader.pos - reader.segment_starts[k];
-    if (offset + count > static_cast<std::int64_t>(reader.segments[k].size))
-        return nullptr;
+    if (offset + count > static_cast<std::int64_t>(s.size))
+        return false;
+    run = {s.data ? s.data + offset : nullptr, s.file_offset + offset, static_cast<std::size_t>(count)};
     reader.pos += count;
-    return reader.segments[k].data + offset;
+    return true;
 }
 
 int read_byte(SmfReader& reader)
@@ -68,8 +77,21 @@ int read_byte(SmfReader& reader)
         reader.current = k;
         offset = reader.pos - reader.segment_starts[k];
     }
+    const SmfSegment& s = reader.segments[k];
+    if (s.data) {
+        ++reader.pos;
+        return s.data[offset];
+    }
+    std::int64_t at = s.file_offset + offset;
+    if (at < reader.window_offset || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
+        reader.window.resize(kFileWindow);
+        reader.window.resize(read_input_at(*reader.file, at, reader.window.data(), kFileWindow));
+        reader.window_offset = at;
+        if (reader.window.empty())
+            return -1;   // the file has shrunk since it was opened
+    }
     ++reader.pos;
-    return reader.segments[k].data[offset];
+    return reader.window[static_cast<std::size_t>(at - reader.window_offset)];
 }
 
 void skip_bytes(SmfReader& reader, std::int32_t count)

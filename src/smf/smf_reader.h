@@ -1,6 +1,7 @@
 // The byte reader over the input Standard MIDI File. The input is a sequence
-// of byte runs held in memory (a mapped file, a buffer, or the pieces of a
-// split image that point back into the file), read as one stream. It
+// of byte runs, read as one stream: runs in memory (a buffer, the bytes a
+// format 0 split wrote) and runs of the input file, which is read through a
+// small window only where the converter looks. It
 // behaves like a buffered file: the end of the data reads as -1 without
 // moving the position, seeks may go past the end, and a step back moves the
 // position one byte back from wherever it is.
@@ -11,31 +12,37 @@
 #include <memory>
 #include <vector>
 
+struct InputFile;
+
 struct SmfSegment {
-    const std::uint8_t* data;
+    const std::uint8_t* data;   // nullptr: the run is in the input file
+    std::int64_t file_offset;
     std::size_t size;
 };
 
 struct SmfReader {
     std::vector<SmfSegment> segments;
     std::vector<std::int64_t> segment_starts;
-    std::vector<std::shared_ptr<const void>> owners;   // keep the runs alive
+    std::vector<std::shared_ptr<const void>> owners;   // keep the runs in memory alive
+    std::shared_ptr<const InputFile> file;
+    std::vector<std::uint8_t> window;                  // the file bytes read last
+    std::int64_t window_offset = 0;
     std::int64_t size = 0;
     std::int64_t pos = 0;
     std::size_t current = 0;   // the segment that held the last byte read
 };
 
-// The reader over one run of bytes that `owner` keeps alive.
-void reader_use_bytes(SmfReader& reader, const std::uint8_t* data, std::size_t size,
-                      std::shared_ptr<const void> owner);
+// The reader over bytes in memory.
 void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes);
+// The reader over a whole input file.
+void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file);
 // Appends a run to the end of the stream.
 void reader_append(SmfReader& reader, SmfSegment segment);
 // The whole stream as one buffer (for tests and tools).
-std::vector<std::uint8_t> reader_contents(const SmfReader& reader);
-// The next `count` bytes when they lie in one run (the position then moves
-// past them); nullptr otherwise, and the position stays.
-const std::uint8_t* take_contiguous(SmfReader& reader, std::int32_t count);
+std::vector<std::uint8_t> reader_contents(SmfReader& reader);
+// The next `count` bytes as one run, when they lie within one (the position
+// then moves past them); false otherwise, and the position stays.
+bool take_run(SmfReader& reader, std::int32_t count, SmfSegment& run);
 
 int read_byte(SmfReader& reader);                       // 0..255, or -1 at the end
 void skip_bytes(SmfReader& reader, std::int32_t count); // relative to the position

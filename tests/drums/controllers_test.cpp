@@ -39,7 +39,7 @@ TEST(Controllers, VolumeOnSilentSlotsWritesNothingButOpensSlotZero)
     second.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 64}).end();
     Converted r = convert(song({first, second}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kPreamble + "FF FF", kStart + "6D 76 73 0A 78 10 3C 30 75 FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "FF FF", kStart + "6D 76 73 0A 78 10 3C 30 75 FF FF"}));
     EXPECT_EQ(r.console, progress_line(1, first) + ".\n" + progress_line(2, second) + ".\n\n2 Channels in FM File\n");
 }
 
@@ -56,7 +56,7 @@ TEST(Controllers, PanRefreshesOnlySoundingSlots)
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
     // (32 - 64) / 8 = -4.
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kStart + kFirstNote + "3C 30 74 70 FC 3C FF FF",
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 70 FC 3C FF FF",
                                             kStart + kFirstNote + "BE 75 30 70 FC 3E FF FF",
                                             kStart + kFirstNote + "40 30 74 70 FC 40 FF FF"}));
 }
@@ -101,7 +101,7 @@ TEST(Controllers, DataEntrySetsTheBendRangeOnlyForParameterZero)
         SCOPED_TRACE(c.what);
         Converted r = convert(song(c.tracks));
         ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channel_hex(r.fm), hex_table({c.channel}));
+        EXPECT_EQ(channels_hex(r.fm), hex_list({c.channel}));
     }
 }
 
@@ -115,15 +115,15 @@ TEST(Controllers, RunningStatusProgramChangeSelectsTheLastProgram)
     next_track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 64}).end();
     Converted r = convert(song({melodic, next_track}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kPreamble + "30 6D 77 73 11 78 12 3C 30 75 FF FF",
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "30 6D 77 73 11 78 12 3C 30 75 FF FF",
                                             kStart + "6D 77 73 11 78 12 3C 30 75 FF FF"}));
 
     TrackBuilder drums;
     drums.event(0, {0xC9, 5}).event(240, {7}).event(240, {0x99, 38, 100}).end();
     r = convert(song({drums}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm),
-              hex_table({kPreamble + "30 72 02 01 73 CD FC 1A 7F 00 7B 01 78 10 70 F0 6D 78 32 FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm),
+              hex_list({kPreamble + "30 72 02 01 73 CD FC 1A 7F 00 7B 01 78 10 70 F0 6D 78 32 FF FF"}));
 }
 
 TEST(Controllers, PitchBendResendsTheDetuneWhateverItsLowByte)
@@ -147,7 +147,7 @@ TEST(Controllers, PitchBendResendsTheDetuneWhateverItsLowByte)
         SCOPED_TRACE(c.what);
         Converted r = convert(song({c.track}));
         ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channel_hex(r.fm), hex_table({c.channel}));
+        EXPECT_EQ(channels_hex(r.fm), hex_list({c.channel}));
     }
 }
 
@@ -170,7 +170,7 @@ TEST(Controllers, PressureOnlyAdvancesTheTime)
         .end();
     r = convert(song({before_note}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kPreamble + "60 " + kFirstNote + "3C FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "60 " + kFirstNote + "3C FF FF"}));
 }
 
 TEST(Controllers, VolumeAndExpressionOnADrumChannelUseTheDrumLevelOfKeyZero)
@@ -181,7 +181,7 @@ TEST(Controllers, VolumeAndExpressionOnADrumChannelUseTheDrumLevelOfKeyZero)
     ASSERT_FALSE(r.failed) << r.console;
     // Key 0 of drum set 0 has the level offset 6: volume 100 gives 123 (0x7B),
     // then expression 80 gives 116 (0x74). The melodic levels would be 118 and 111.
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kStart + kFirstNote + "3C 30 74 6D 7B 3C 30 74 6D 74 3C FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 6D 7B 3C 30 74 6D 74 3C FF FF"}));
 }
 
 TEST(Controllers, ModulationSendsAndIgnoredControllers)
@@ -198,6 +198,6 @@ TEST(Controllers, ModulationSendsAndIgnoredControllers)
         .end();
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kStart + kFirstNote + "3C 30 74 E4 05 3C 30 74 E5 3C 60 F5 6D 7C 3E FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 E4 05 3C 30 74 E5 3C 60 F5 6D 7C 3E FF FF"}));
 }
 }

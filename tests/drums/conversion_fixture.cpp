@@ -45,11 +45,6 @@ Configuration make_configuration()
     return c;
 }
 
-std::uint32_t channel_address(const Bytes& fm, std::size_t entry)
-{
-    std::size_t at = 16 + 2 * entry;
-    return (static_cast<std::uint32_t>(fm.at(at)) | static_cast<std::uint32_t>(fm.at(at + 1)) << 8) * 16;
-}
 }
 
 const Configuration& test_configuration()
@@ -86,39 +81,3 @@ Bytes song(const std::vector<TrackBuilder>& tracks)
     return smf_file(1, 480, tracks);
 }
 
-std::vector<Bytes> channel_streams(const Bytes& fm)
-{
-    std::vector<std::uint32_t> starts;
-    for (std::size_t entry = 0; entry < 128; ++entry) {
-        if (fm.at(16 + 2 * entry) == 0xFF && fm.at(17 + 2 * entry) == 0xFF)
-            break;
-        starts.push_back(channel_address(fm, entry));
-    }
-    std::vector<Bytes> channels;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        std::size_t end = i + 1 < starts.size() ? starts[i + 1] : fm.size();
-        if (starts[i] >= end || end > fm.size())
-            throw std::runtime_error("channel addresses out of order");
-        Bytes stream(fm.begin() + starts[i], fm.begin() + static_cast<std::ptrdiff_t>(end));
-        while (!stream.empty() && stream.back() == 0x00)
-            stream.pop_back();
-        channels.push_back(stream);
-    }
-    return channels;
-}
-
-std::vector<std::string> channel_hex(const Bytes& fm)
-{
-    std::vector<std::string> out;
-    for (const Bytes& stream : channel_streams(fm))
-        out.push_back(to_hex(stream));
-    return out;
-}
-
-std::vector<std::string> hex_table(const std::vector<std::string>& channels)
-{
-    std::vector<std::string> out;
-    for (const std::string& text : channels)
-        out.push_back(to_hex(from_hex(text)));
-    return out;
-}

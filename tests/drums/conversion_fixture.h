@@ -7,6 +7,7 @@
 
 #include "config/tables.h"
 #include "engine/conversion.h"
+#include "support/fm_channels.h"
 #include "support/smf_builder.h"
 
 // Programs 0, 5 and 7 (octave 1, so a key is its own note byte); drum sets 0
@@ -28,12 +29,3 @@ Converted convert(const Bytes& smf, const ConversionSettings& settings = plain_s
 // A format 1 file of these tracks, 480 ticks to the quarter note.
 Bytes song(const std::vector<TrackBuilder>& tracks);
 
-// Each channel of the file in table order: the bytes from its address up to
-// the next channel's address (or the end of the file), less the zero padding.
-std::vector<Bytes> channel_streams(const Bytes& fm);
-
-// The channel bytes as hex, one channel to a string.
-std::vector<std::string> channel_hex(const Bytes& fm);
-
-// Expected channels written as hex with any spacing, in channel_hex's form.
-std::vector<std::string> hex_table(const std::vector<std::string>& channels);

@@ -76,7 +76,7 @@ TEST(DrumNotes, RepeatedHitsOfOneKeyAsWholeStreams)
         SCOPED_TRACE(c.what);
         Converted r = convert(song({c.track}));
         ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channel_hex(r.fm), hex_table(c.channels));
+        EXPECT_EQ(channels_hex(r.fm), hex_list(c.channels));
     }
 }
 
@@ -86,8 +86,8 @@ TEST(DrumNotes, AlternatingKeysKeepASlotEach)
     t.event(0, {0x99, 35, 100}).event(240, {38, 100}).event(240, {35, 100}).event(240, {38, 100}).end();
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm),
-              hex_table({// Key 35: voice 201, pitch 23, envelope 2, pan 20 / 4 = -11, level offset 5.
+    EXPECT_EQ(channels_hex(r.fm),
+              hex_list({// Key 35: voice 201, pitch 23, envelope 2, pan 20 / 4 = -11, level offset 5.
                          kStart + "72 02 01 73 C9 FC 17 7F 00 7B 01 78 11 70 F5 6D 7C 23 30 23 FF FF",
                          // Key 38 opens slot 1 at tick 240: the rest before it is the default 24.
                          kStart + "F5 " + kOpen38 + kLevel120 + "2E 30 2E FF FF"}));
@@ -104,8 +104,8 @@ TEST(DrumNotes, ProgramChangeSelectsTheDrumSetAgainBeforeTheNoteByte)
         .end();
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm),
-              hex_table({kStart + kOpen38 + kLevel120 + "2E 30" +
+    EXPECT_EQ(channels_hex(r.fm),
+              hex_list({kStart + kOpen38 + kLevel120 + "2E 30" +
                          // Set 2: level offset -10 gives 113; voice 210, envelope 1,
                          // pan (100 - 64) / 4 = 9, note byte 0x40.
                          " 6D 71 73 D2 FC 1A 7F 00 7B 01 78 10 70 09 40 30" +
@@ -125,7 +125,7 @@ TEST(DrumNotes, FirstKeyTakesSlotZeroThatAControllerOpened)
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
     // One channel: the key reuses slot 0, whose volume the controller set to 100.
-    EXPECT_EQ(channel_hex(r.fm), hex_table({kPreamble + "30 " + kOpen38 + "6D 77 2E FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "30 " + kOpen38 + "6D 77 2E FF FF"}));
 }
 
 TEST(DrumNotes, KeyZeroIsARepeatedHitOnAnOpenSlotWithoutKey)
@@ -137,8 +137,8 @@ TEST(DrumNotes, KeyZeroIsARepeatedHitOnAnOpenSlotWithoutKey)
     // No drum mode command: slot 0 is taken as the key's slot. The voice group
     // follows the level because the slot has no voice yet. Key 0: level offset
     // 6 (124), voice 199, pitch 0 - 12 + 12 = 0, envelope 4, pan 72 / 4 = 2.
-    EXPECT_EQ(channel_hex(r.fm),
-              hex_table({kPreamble + "30 6D 7C 73 C7 FC 00 7F 00 7B 01 78 13 70 02 0C FF FF"}));
+    EXPECT_EQ(channels_hex(r.fm),
+              hex_list({kPreamble + "30 6D 7C 73 C7 FC 00 7F 00 7B 01 78 13 70 02 0C FF FF"}));
 }
 
 TEST(DrumNotes, PitchGroupFoldsTheKeyLessTwelveIntoNoteRange)
@@ -147,8 +147,8 @@ TEST(DrumNotes, PitchGroupFoldsTheKeyLessTwelveIntoNoteRange)
     t.event(0, {0x99, 36, 100}).event(0, {5, 100}).event(0, {127, 100}).end();
     Converted r = convert(song({t}));
     ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channel_hex(r.fm),
-              hex_table({kStart + "72 02 01 73 CA FC 18 7F 00 7B 01 78 12 70 00 6D 78 24 FF FF",
+    EXPECT_EQ(channels_hex(r.fm),
+              hex_list({kStart + "72 02 01 73 CA FC 18 7F 00 7B 01 78 12 70 00 6D 78 24 FF FF",
                          // Key 5 has no row: voice 0, envelope 0 + 15, pan 0 gives -16, note 0.
                          kStart + "72 02 01 73 00 FC 05 7F 00 7B 01 78 0F 70 F0 6D 78 00 FF FF",
                          kStart + "72 02 01 73 CB FC 5B 7F 00 7B 01 78 10 70 0F 6D 78 5F FF FF"}));
@@ -166,7 +166,7 @@ TEST(DrumNotes, FortySeventhKeyOfATrackEndsTheConversion)
         Converted r = convert(song({t}));
         if (keys == 46) {
             ASSERT_FALSE(r.failed) << r.console;
-            EXPECT_EQ(channel_streams(r.fm).size(), 46u);
+            EXPECT_EQ(channels_of(r.fm).size(), 46u);
         } else {
             EXPECT_TRUE(r.failed);
             const std::string tail = "] Too many chord! Memory over.\n";

@@ -9,6 +9,7 @@
 
 #include "config/tables.h"
 #include "engine/conversion.h"
+#include "support/fm_channels.h"
 #include "support/smf_builder.h"
 
 // Program 0: PCM 5, envelope 2, octave 1 (keys written unchanged), level
@@ -31,15 +32,6 @@ Converted convert(const Bytes& smf, const Configuration& config = test_config(),
 // The console text goes to `console`.
 std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, const Bytes& smf,
                                                   std::string& console);
-
-// The channels of an image, in the order of the channel address table: each
-// from its start up to the next channel's start (or the end of the image),
-// with the zero padding after its terminator removed.
-std::vector<Bytes> channels_of(const Bytes& image);
-std::vector<std::string> channels_hex(const Bytes& image);
-
-// hex of several expected channels, normalised like to_hex.
-std::vector<std::string> hex_list(const std::vector<std::string>& hex);
 
 // The preamble of a slot in track 1 or 2 (without reverb and chorus), up to
 // the rest byte 0x75 that ends it: expected streams read as kHead + " 75 ...".

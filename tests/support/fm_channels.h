@@ -1,0 +1,16 @@
+// The channels of an .fm image, for tests that compare whole streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/smf_builder.h"
+
+// The channels in the order of the channel address table: each from its start
+// up to the next channel's start (or the end of the image), with the zero
+// padding after its terminator removed.
+std::vector<Bytes> channels_of(const Bytes& image);
+std::vector<std::string> channels_hex(const Bytes& image);
+
+// Expected channels written as hex with any spacing, normalised like to_hex.
+std::vector<std::string> hex_list(const std::vector<std::string>& hex);

@@ -1,6 +1,27 @@
 #include "driver/config_lookup.h"
 
+#include <vector>
+
 #include "platform/platform.h"
+
+namespace {
+// The entries of PATH in order; an empty entry is the current directory ("").
+std::vector<std::string> path_directories()
+{
+    std::vector<std::string> dirs;
+    std::string list;
+    if (!path_variable(list))
+        return dirs;
+    std::size_t begin = 0;
+    for (;;) {
+        std::size_t end = list.find(path_list_separator(), begin);
+        dirs.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            return dirs;
+        begin = end + 1;
+    }
+}
+}
 
 std::string find_configuration_file(const std::string& name)
 {

@@ -42,10 +42,11 @@ std::size_t file_name_start(const std::string& path);
 // The bare names of the ordinary files in a directory ("" is the current
 // directory), in no particular order.
 std::vector<std::string> list_regular_files(const std::string& directory);
-// The directories of the PATH variable in order; an empty entry is the
-// current directory, returned as "".
-std::vector<std::string> path_directories();
-// Joins a directory from path_directories() and a bare file name.
+// The PATH variable (false when it is not set) and the character that
+// separates its entries.
+bool path_variable(std::string& value);
+char path_list_separator();
+// Joins a directory of PATH (or "" for the current one) and a bare file name.
 std::string join_path(const std::string& directory, const std::string& name);
 
 // Writes bytes unchanged to standard output (binary, no newline translation).

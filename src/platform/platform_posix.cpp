@@ -128,22 +128,18 @@ std::vector<std::string> list_regular_files(const std::string& directory)
     return names;
 }
 
-std::vector<std::string> path_directories()
+bool path_variable(std::string& value)
 {
-    std::vector<std::string> dirs;
     const char* path = std::getenv("PATH");
     if (!path)
-        return dirs;
-    std::string list = path;
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t end = list.find(':', begin);
-        dirs.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            break;
-        begin = end + 1;
-    }
-    return dirs;
+        return false;
+    value = path;
+    return true;
+}
+
+char path_list_separator()
+{
+    return ':';
 }
 
 std::string join_path(const std::string& directory, const std::string& name)

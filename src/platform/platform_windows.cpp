@@ -230,24 +230,20 @@ std::vector<std::string> list_regular_files(const std::string& directory)
     return names;
 }
 
-std::vector<std::string> path_directories()
+bool path_variable(std::string& value)
 {
-    std::vector<std::string> dirs;
     // The size counts the terminating zero, so only a missing variable gives 0.
     DWORD needed = GetEnvironmentVariableA("PATH", nullptr, 0);
     if (needed == 0)
-        return dirs;
-    std::string list(needed, '\0');
-    list.resize(GetEnvironmentVariableA("PATH", &list[0], needed));
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t end = list.find(';', begin);
-        dirs.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            break;
-        begin = end + 1;
-    }
-    return dirs;
+        return false;
+    value.assign(needed, '\0');
+    value.resize(GetEnvironmentVariableA("PATH", &value[0], needed));
+    return true;
+}
+
+char path_list_separator()
+{
+    return ';';
 }
 
 std::string join_path(const std::string& directory, const std::string& name)

@@ -116,8 +116,8 @@ done
 
 echo
 echo "== 3. growth: time and peak memory at 1x 2x 4x 8x"
-for spec in "1 6.25" "0 2.5"; do
-  set -- $spec
+for series in "1 6.25" "0 2.5"; do
+  set -- $series
   format=$1 base=$2 first=""
   printf 'format %s, base %s MB:\n' "$format" "$base"
   for scale in 1 2 4 8; do

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets: Standard MIDI Files built with
 // the test fixtures' SMF builder (every kind of event the converter handles),
 // small configuration texts, and the .fm images that converting the SMF seeds
-// gives. The seeds depend on nothing but this code and examples/, so running
+// gives, and images with nested repeat sections, which the converter never
+// writes but a reader must bound. The seeds depend on nothing but this code and examples/, so running
 // it again writes the same files.
 //
 //   make_seeds SOURCE_DIR OUTPUT_DIR
@@ -20,6 +21,7 @@
 #include "driver/console.h"
 #include "driver/message_log.h"
 #include "engine/convert_memory.h"
+#include "output/file_layout.h"
 #include "support/smf_builder.h"
 
 namespace {
@@ -234,6 +236,34 @@ void write_fm_seeds(const std::string& source_dir, const std::string& dir, const
         discard_message_log();
     }
     set_console_capture(nullptr);
+
+    // The header as the converter writes it and one channel with `stream`.
+    auto image_with = [](const Bytes& stream) {
+        OutputWriter out;
+        OutputLayout layout;
+        write_header(out, layout);
+        const std::uint32_t start = next_channel_start(output_tell(out));
+        write_channel_entry(out, layout, start);
+        output_seek(out, start);
+        output_write_bytes(out, stream.data(), stream.size());
+        return out.bytes;
+    };
+    const Bytes preamble = {0xFE, 0x00, 0x7F, 0x01, 0xE3, 0x0A};
+    const std::vector<std::pair<std::string, Bytes>> repeats = {
+        // Notes, a level and a default length in 255 x 255 x 255 passes.
+        {"nested_notes.fm", {0x60, 0xFF, 0x60, 0xFF, 0x6D, 0x70, 0x60, 0xFF, 0x30, 0x0C, 0x6A, 0x06, 0xB2, 0x61,
+                             0x61, 0x61, 0x75, 0xFF, 0xFF}},
+        // A time signature and a text in repeats, a tie across a section of rests.
+        {"nested_events.fm", {0x60, 0x10, 0xFB, 0x30, 0x00, 0x03, 0x02, 0xFD, 0x02, 0x41, 0x42, 0x60, 0x04,
+                              0x30, 0x30, 0x74, 0x60, 0x02, 0x75, 0xC0, 0x61, 0x30, 0x30, 0x61, 0x61, 0xFF, 0xFF}},
+        // A stray repeat end, a count of 0 and a section left open.
+        {"unmatched.fm", {0x61, 0x60, 0x00, 0xB0, 0x61, 0x60, 0x03, 0xF5, 0x30, 0xFF, 0xFF}},
+    };
+    for (const auto& [name, body] : repeats) {
+        Bytes stream = preamble;
+        stream.insert(stream.end(), body.begin(), body.end());
+        write_bytes(dir + "/" + name, image_with(stream));
+    }
 }
 
 }  // namespace

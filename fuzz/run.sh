@@ -4,7 +4,7 @@
 #   bash fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #   bash fuzz/run.sh --replay [TARGET...]
 #
-# TARGET is fuzz_convert, fuzz_convert_file, fuzz_config or fuzz_fm_check. A run starts from the
+# TARGET is fuzz_convert, fuzz_convert_file, fuzz_config, fuzz_fm_check or fuzz_fm_render. A run starts from the
 # seeds in fuzz/seeds/ and the regression inputs in fuzz/regressions/, and
 # keeps what it finds new in $BUILD_DIR/corpus/TARGET, so later runs go on
 # from there. Any crash, leak, timeout (10 s per input) or sanitizer report
@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
-all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check)
+all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render)
 
 usage() {
   echo "usage: $0 TARGET SECONDS [libFuzzer options...] | $0 --replay [TARGET...]" >&2
@@ -33,10 +33,12 @@ build_targets() {
 }
 
 # Seeds and regression inputs of a target: fuzz_convert -> convert; both
-# conversion targets start from the same SMF seeds.
+# conversion targets start from the same SMF seeds, both .fm targets from the
+# same images.
 inputs_of() {
   local name=${1#fuzz_}
   name=${name%_file}
+  [ "$name" = fm_render ] && name=fm_check
   for dir in "fuzz/seeds/$name" "fuzz/regressions/$1"; do
     [ -d "$dir" ] && echo "$top/$dir"
   done
@@ -47,7 +49,7 @@ options_of() {
   case $1 in
     fuzz_convert | fuzz_convert_file) options+=(-dict="$top/fuzz/smf.dict" -max_len=65536) ;;
     fuzz_config) options+=(-dict="$top/fuzz/config.dict" -max_len=65536) ;;
-    fuzz_fm_check) options+=(-max_len=65536) ;;
+    fuzz_fm_check | fuzz_fm_render) options+=(-max_len=65536) ;;
   esac
   echo "${options[@]}"
 }

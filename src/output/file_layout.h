@@ -23,6 +23,11 @@ constexpr std::uint32_t kHeaderSize = 2063;
 constexpr std::uint32_t kChannelAlignment = 16;
 // Channel addresses are 16-bit counts of 16-byte units.
 constexpr std::uint32_t kChannelStartLimit = 1048576;
+// No channel stream reaches 64 KiB: the converter holds each one in a buffer
+// whose size is a 16-bit count. With the last channel starting below 1 MiB,
+// no .fm file is larger than this.
+constexpr std::uint32_t kLongestStream = 65536;
+constexpr std::uint32_t kLargestFileSize = kChannelStartLimit + kLongestStream;
 }
 
 // The five recorded positions of the header's tables.

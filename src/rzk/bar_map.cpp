@@ -61,6 +61,10 @@ BarMap build_bar_map(const std::vector<ChannelPlayback>& channels)
         std::uint32_t numerator, denominator;
     };
     std::vector<Signature> found;
+    std::size_t events = 0;
+    for (const ChannelPlayback& channel : channels)
+        events += channel.events.size();
+    found.reserve(events);
     for (const ChannelPlayback& channel : channels)
         for (const PlayedEvent& e : channel.events)
             if (e.kind == PlayedKind::TimeSignature && e.value > 0 && valid_denominator(e.value2))
@@ -69,6 +73,7 @@ BarMap build_bar_map(const std::vector<ChannelPlayback>& channels)
                      [](const Signature& a, const Signature& b) { return a.time < b.time; });
 
     BarMap map;
+    map.segments.reserve(found.size() + 1);
     map.segments.push_back(BarSegment());
     for (const Signature& sig : found) {
         BarSegment next;

@@ -1,6 +1,8 @@
 #include "rzk/channel_walk.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 std::string hex_byte(std::uint8_t byte)
@@ -22,11 +24,36 @@ bool is_default_length_item(std::uint8_t byte)
 }
 }
 
+std::uint8_t ByteView::at(std::size_t i) const
+{
+    if (i >= count)
+        throw std::out_of_range("operand " + std::to_string(i) + " of " + std::to_string(count));
+    return data[i];
+}
+
+bool operator==(const ByteView& view, const std::vector<std::uint8_t>& bytes)
+{
+    return view.size() == bytes.size() && std::equal(view.begin(), view.end(), bytes.begin());
+}
+
 ChannelWalk walk_channel(const FmBytes& file, std::uint32_t start)
 {
     ChannelWalk walk;
+    walk_channel(file, start, walk);
+    return walk;
+}
+
+void walk_channel(const FmBytes& file, std::uint32_t start, ChannelWalk& walk)
+{
+    walk.items.clear();
+    walk.terminated = false;
+    walk.error.clear();
     walk.start = start;
     const std::uint32_t size = static_cast<std::uint32_t>(file.size());
+    // Every item takes at least one byte; reserving at once keeps the walk of
+    // a long stream from holding two copies while it grows.
+    if (start < size)
+        walk.items.reserve(size - start);
     std::uint32_t pos = start;
     const std::string past_end = "the stream runs past the end of the file without its terminator FF FF";
     for (;;) {
@@ -82,7 +109,8 @@ ChannelWalk walk_channel(const FmBytes& file, std::uint32_t start)
             } else {
                 item.kind = ItemKind::Command;
             }
-            item.operands.assign(file.begin() + pos + 1, file.begin() + pos + 1 + operand_bytes);
+            item.operands.data = file.data() + pos + 1;
+            item.operands.count = operand_bytes;
             item.size = 1 + operand_bytes;
         }
         pos += item.size;
@@ -93,7 +121,6 @@ ChannelWalk walk_channel(const FmBytes& file, std::uint32_t start)
         }
     }
     walk.end = pos;
-    return walk;
 }
 
 std::uint16_t operand_u16(const StreamItem& item)

@@ -11,6 +11,9 @@ namespace {
 constexpr unsigned kMaxLength = 192;
 constexpr unsigned kMaxDefaultLength = 96;
 constexpr std::size_t kMaxPcmName = 12;
+// A stream can hold a problem in nearly every byte; past this many in one
+// channel the rest are counted, not listed.
+constexpr std::size_t kMaxStreamProblems = 100;
 
 std::string hex(unsigned value, int digits)
 {
@@ -41,38 +44,60 @@ void check_fixed_bytes(const FmBytes& file, std::vector<std::string>& problems)
                                ", not " + hex(f.value, 2));
 }
 
+// The problems of one stream, each made into text only while there is room.
+struct StreamProblems {
+    const std::string& who;
+    std::vector<std::string>& problems;
+    std::size_t found = 0;
+
+    template <typename Text>
+    void add(Text text)
+    {
+        if (found++ < kMaxStreamProblems)
+            problems.push_back(who + text());
+    }
+    void close()
+    {
+        if (found > kMaxStreamProblems)
+            problems.push_back(who + num(found - kMaxStreamProblems) + " more problems in the stream");
+    }
+};
+
 void check_stream(const ChannelWalk& walk, const std::string& who, std::vector<std::string>& problems)
 {
+    StreamProblems found{who, problems};
     std::vector<std::uint32_t> open_repeats;
     for (std::size_t i = 0; i < walk.items.size(); ++i) {
         const StreamItem& item = walk.items[i];
-        const std::string at = " at offset " + num(item.offset);
+        auto at = [&item]() { return " at offset " + num(item.offset); };
         if ((item.kind == ItemKind::Note || item.kind == ItemKind::Rest) && !item.default_length && !item.open &&
             (item.length == 0 || item.length > kMaxLength))
-            problems.push_back(who + "length " + num(item.length) + at + " outside 1 to " + num(kMaxLength));
+            found.add([&]() { return "length " + num(item.length) + at() + " outside 1 to " + num(kMaxLength); });
         if (item.kind != ItemKind::Command)
             continue;
         switch (item.byte) {
         case cmd::kRepeatBegin:
             if (item.operands[0] == 0)
-                problems.push_back(who + "repeat count 0" + at);
+                found.add([&]() { return "repeat count 0" + at(); });
             open_repeats.push_back(item.offset);
             break;
         case cmd::kRepeatEnd:
             if (open_repeats.empty())
-                problems.push_back(who + "repeat end 0x61" + at + " without a repeat 0x60");
+                found.add([&]() { return "repeat end 0x61" + at() + " without a repeat 0x60"; });
             else
                 open_repeats.pop_back();
             break;
         case cmd::kDefaultLength: {
             unsigned length = item.operands[0];
             if (length == 0 || length > kMaxDefaultLength)
-                problems.push_back(who + "default length " + num(length) + at + " outside 1 to " +
-                                   num(kMaxDefaultLength));
+                found.add([&]() {
+                    return "default length " + num(length) + at() + " outside 1 to " + num(kMaxDefaultLength);
+                });
             bool followed = i + 1 < walk.items.size() && walk.items[i + 1].default_length;
             if (!followed)
-                problems.push_back(who + "default length 0x6A" + at +
-                                   " is not followed by a note or rest with the default length");
+                found.add([&]() {
+                    return "default length 0x6A" + at() + " is not followed by a note or rest with the default length";
+                });
             break;
         }
         default: break;
@@ -80,7 +105,8 @@ void check_stream(const ChannelWalk& walk, const std::string& who, std::vector<s
     }
     if (walk.terminated)
         for (std::uint32_t offset : open_repeats)
-            problems.push_back(who + "repeat 0x60 at offset " + num(offset) + " is not closed before the terminator");
+            found.add([&]() { return "repeat 0x60 at offset " + num(offset) + " is not closed before the terminator"; });
+    found.close();
 }
 
 void check_channels(const FmBytes& file, std::vector<std::string>& problems)
@@ -90,6 +116,7 @@ void check_channels(const FmBytes& file, std::vector<std::string>& problems)
     std::uint32_t previous_start = 0;
     std::uint32_t previous_end = fm_layout::kHeaderSize;
     bool end_known = true;   // false after a channel whose walk stopped short
+    ChannelWalk walk;
     for (; count < fm_layout::kChannelTableEntries; ++count) {
         std::uint16_t entry = read_u16(file, fm_layout::kChannelTableOffset + 2 * count);
         if (entry == 0xFFFF)
@@ -115,7 +142,7 @@ void check_channels(const FmBytes& file, std::vector<std::string>& problems)
             problems.push_back(who + "should start at " + num(next_channel_start(previous_end)) +
                                ", the next 16-byte boundary after what precedes it (which ends at " +
                                num(previous_end) + ")");
-        ChannelWalk walk = walk_channel(file, start);
+        walk_channel(file, start, walk);
         if (!walk.terminated)
             problems.push_back(who + walk.error);
         check_stream(walk, who, problems);

@@ -1,7 +1,10 @@
 #include "rzk/listing.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "rzk/bar_map.h"
+#include "rzk/repeat_sections.h"
 #include "rzk/song.h"
 #include "rzk/text_format.h"
 
@@ -38,7 +41,7 @@ std::string detune_text(std::int32_t detune)
 std::string describe_command(const StreamItem& item, const FmHeader& header)
 {
     const std::string name = item.command->name;
-    const std::vector<std::uint8_t>& o = item.operands;
+    const ByteView& o = item.operands;
     switch (item.byte) {
     case cmd::kRepeatBegin: return text_format("%s %u times", name.c_str(), o[0]);
     case cmd::kDefaultLength:
@@ -86,8 +89,13 @@ std::string describe_command(const StreamItem& item, const FmHeader& header)
     }
 }
 
-std::string describe_item(const StreamItem& item, const ItemTiming& timing, const ItemTiming* next,
-                          const FmSong& song)
+std::string bar_text(const BarMap* bars, std::uint64_t time)
+{
+    return bars ? format_bar_position(*bars, time) : std::string("-");
+}
+
+std::string describe_item(const StreamItem& item, const ItemTiming& timing, const FmHeader& header,
+                          const BarMap* bars)
 {
     switch (item.kind) {
     case ItemKind::Note:
@@ -97,23 +105,25 @@ std::string describe_item(const StreamItem& item, const ItemTiming& timing, cons
             return text + ", open at the end (no length)";
         if (!item.default_length)
             return text + text_format(" %u", item.length);
-        // The default length in force is known only where the playback got.
+        // The default length in force is known only where the clock got.
         return text + (timing.reached ? text_format(" %u (default)", timing.length) : std::string(" (default)"));
     }
     case ItemKind::End: return "end";
     case ItemKind::Command:
-        if (item.byte == cmd::kRepeatEnd && next && next->reached)
-            return text_format("%s (all passes done at %llu, %s)", item.command->name,
-                          static_cast<unsigned long long>(timing.done_time),
-                          format_bar_position(song.bars, timing.done_time).c_str());
-        return describe_command(item, song.header);
+        if (item.byte != cmd::kRepeatEnd)
+            return describe_command(item, header);
+        if (!timing.closes_section)
+            return std::string(item.command->name) + " (closes no repeat)";
+        if (timing.done_time > kPlaybackTickLimit)
+            return item.command->name;
+        return text_format("%s (all passes done at %llu, %s)", item.command->name,
+                           static_cast<unsigned long long>(timing.done_time), bar_text(bars, timing.done_time).c_str());
     }
     return std::string();
 }
 
-void list_header(const FmBytes& file, const std::string& file_name, const FmSong& song, std::string& out)
+void list_header(const FmBytes& file, const std::string& file_name, const FmHeader& h, std::string& out)
 {
-    const FmHeader& h = song.header;
     out += text_format("file      %s (%zu bytes)\n", file_name.c_str(), file.size());
     out += "magic     \"" + escape_text(h.magic) + "\"\n";
     if (h.has_title)
@@ -126,41 +136,173 @@ void list_header(const FmBytes& file, const std::string& file_name, const FmSong
     out += text_format("channels  %zu\n", h.channel_starts.size());
 }
 
-void list_channel(const FmBytes& file, const FmSong& song, std::size_t index, std::string& out)
+std::string channel_who(std::size_t index, std::uint32_t start)
 {
-    const ChannelWalk& walk = song.walks[index];
-    const ChannelPlayback& play = song.plays[index];
-    out += text_format("\nchannel %zu at %u (entry 0x%04x): %u bytes, %llu ticks (%s)", index + 1, walk.start,
-                  walk.start / 16, walk.end - walk.start, static_cast<unsigned long long>(play.end_time),
-                  format_bar_position(song.bars, play.end_time).c_str());
-    if (play.drum)
-        out += ", drums";
-    if (play.has_name)
-        out += ", name \"" + escape_text(play.name) + "\"";
-    out += "\n";
-    out += text_format("  %8s  %-23s %9s  %-10s %s\n", "offset", "bytes", "ticks", "bar:beat", "item");
+    return "channel " + std::to_string(index + 1) + " at " + std::to_string(start) + ": ";
+}
+
+// The bars of every channel's time signatures, every pass of their repeats
+// counted. False when that playback ran out of its limits: then no bar
+// numbers are shown at all, since a signature not reached may move every bar.
+bool count_bars(const FmBytes& file, const FmHeader& header, ChannelWalk& walk, BarMap& bars,
+                std::vector<std::string>& errors)
+{
+    PlaybackBudget budget;
+    std::vector<ChannelPlayback> plays;
+    for (std::size_t c = 0; c < header.channel_starts.size(); ++c) {
+        walk_channel(file, header.channel_starts[c], walk);
+        plays.push_back(play_channel(walk, PlaybackKeeps::TimeSignatures, budget));
+        // A channel past the tick limit has all its signatures up to the
+        // times that the listing shows.
+        const ChannelPlayback& play = plays.back();
+        if (!play.error.empty() && play.end_time <= kPlaybackTickLimit) {
+            errors.push_back(channel_who(c, header.channel_starts[c]) + "no bar numbers are shown: " + play.error);
+            return false;
+        }
+    }
+    bars = build_bar_map(plays);
+    return true;
+}
+
+// The byte ranges of the channels listed so far, ascending and apart. A
+// channel whose stream runs into bytes already listed (the table may point
+// many channels at one stream) lists them once only.
+struct ListedBytes {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;   // [first, end)
+
+    void add(std::uint32_t first, std::uint32_t end)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> merged;
+        bool placed = false;
+        for (const auto& r : ranges) {
+            if (r.second < first) {
+                merged.push_back(r);
+            } else if (end < r.first) {
+                if (!placed)
+                    merged.push_back({first, end});
+                placed = true;
+                merged.push_back(r);
+            } else {
+                first = std::min(first, r.first);
+                end = std::max(end, r.second);
+            }
+        }
+        if (!placed)
+            merged.push_back({first, end});
+        ranges = std::move(merged);
+    }
+};
+
+// Passes the text on in pieces, so that a channel of a million items is never
+// held whole.
+struct ListingOut {
+    const ListingSink& sink;
+    std::string text;
+
+    void line(const std::string& l)
+    {
+        text += l;
+        if (text.size() >= 65536)
+            flush();
+    }
+    void flush()
+    {
+        if (!text.empty())
+            sink(text);
+        text.clear();
+    }
+};
+
+void list_channel(const FmBytes& file, const FmHeader& header, const BarMap* bars, std::size_t index,
+                  ChannelWalk& walk, ListedBytes& listed, ListingOut& out, std::vector<std::string>& errors)
+{
+    const std::uint32_t start = header.channel_starts[index];
+    walk_channel(file, start, walk);
+    const RepeatMap repeats = map_repeats(walk);
+    if (!walk.terminated)
+        errors.push_back(channel_who(index, start) + walk.error);
+
+    FirstPassClock end_clock;
+    bool drum = false;
+    const StreamItem* name = nullptr;
+    for (std::size_t i = 0; i < walk.items.size(); ++i) {
+        time_item(walk, repeats, i, end_clock);
+        if (walk.items[i].byte == cmd::kDrumMode)
+            drum = true;
+        if (walk.items[i].byte == cmd::kText && !name)
+            name = &walk.items[i];
+    }
+    std::string head = text_format("\nchannel %zu at %u (entry 0x%04x): %u bytes, ", index + 1, walk.start,
+                                   walk.start / 16, walk.end - walk.start);
+    if (end_clock.past_limit) {
+        head += text_format("more than %llu ticks", static_cast<unsigned long long>(kPlaybackTickLimit));
+        errors.push_back(channel_who(index, start) + "plays longer than " + std::to_string(kPlaybackTickLimit) +
+                         " ticks; the items after that show no time");
+    } else {
+        head += text_format("%llu ticks (%s)", static_cast<unsigned long long>(end_clock.time),
+                            bar_text(bars, end_clock.time).c_str());
+    }
+    if (drum)
+        head += ", drums";
+    if (name)
+        head += ", name \"" + escape_text(std::string(name->operands.begin() + 1, name->operands.end())) + "\"";
+    out.line(head + "\n");
+    out.line(text_format("  %8s  %-23s %9s  %-10s %s\n", "offset", "bytes", "ticks", "bar:beat", "item"));
+
+    FirstPassClock clock;
+    std::size_t range = 0;
+    std::size_t passed_over = 0;   // items of the current run in bytes already listed
+    std::uint32_t run_first = 0, run_last = 0;
+    auto end_run = [&]() {
+        if (passed_over > 0)
+            out.line(text_format("  %8u  ~ %zu items in bytes listed above, to offset %u\n", run_first,
+                                 passed_over, run_last));
+        passed_over = 0;
+    };
     for (std::size_t i = 0; i < walk.items.size(); ++i) {
         const StreamItem& item = walk.items[i];
-        const ItemTiming& timing = play.timing[i];
-        const ItemTiming* next = i + 1 < walk.items.size() ? &play.timing[i + 1] : nullptr;
+        const ItemTiming timing = time_item(walk, repeats, i, clock);
+        while (range < listed.ranges.size() && listed.ranges[range].second <= item.offset)
+            ++range;
+        if (range < listed.ranges.size() && listed.ranges[range].first <= item.offset) {
+            if (passed_over++ == 0)
+                run_first = item.offset;
+            run_last = item.offset;
+            continue;
+        }
+        end_run();
         std::string time = timing.reached ? std::to_string(timing.time) : "-";
-        std::string bar = timing.reached ? format_bar_position(song.bars, timing.time) : "-";
-        out += text_format("  %8u  %-23s %9s  %-10s ", item.offset, hex_bytes(file, item.offset, item.size).c_str(),
-                      time.c_str(), bar.c_str());
-        out += describe_item(item, timing, next, song) + "\n";
+        std::string bar = timing.reached ? bar_text(bars, timing.time) : "-";
+        out.line(text_format("  %8u  %-23s %9s  %-10s ", item.offset, hex_bytes(file, item.offset, item.size).c_str(),
+                             time.c_str(), bar.c_str()) +
+                 describe_item(item, timing, header, bars) + "\n");
     }
+    end_run();
     if (!walk.terminated)
-        out += text_format("  %8u  ! %s\n", walk.end, walk.error.c_str());
+        out.line(text_format("  %8u  ! %s\n", walk.end, walk.error.c_str()));
+    listed.add(walk.start, walk.end);
 }
+}
+
+std::vector<std::string> list_fm(const FmBytes& file, const std::string& file_name, const ListingSink& sink)
+{
+    const FmHeader header = read_fm_header(file);
+    std::vector<std::string> errors;
+    BarMap bars;
+    ChannelWalk walk;
+    const bool bars_known = count_bars(file, header, walk, bars, errors);
+    ListingOut out{sink, std::string()};
+    list_header(file, file_name, header, out.text);
+    ListedBytes listed;
+    for (std::size_t c = 0; c < header.channel_starts.size(); ++c)
+        list_channel(file, header, bars_known ? &bars : nullptr, c, walk, listed, out, errors);
+    out.flush();
+    return errors;
 }
 
 FmListing list_fm(const FmBytes& file, const std::string& file_name)
 {
-    FmSong song = load_song(file);
     FmListing listing;
-    list_header(file, file_name, song, listing.text);
-    for (std::size_t i = 0; i < song.walks.size(); ++i)
-        list_channel(file, song, i, listing.text);
-    listing.errors = song_errors(song);
+    listing.errors = list_fm(file, file_name, [&](const std::string& text) { listing.text += text; });
     return listing;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "rzk/song.h"
 
@@ -9,13 +10,6 @@ namespace {
 constexpr int kDrumMidiChannel = 9;           // MIDI channel 10
 constexpr int kVelocityWithoutLevel = 100;
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
-
-struct MidiEvent {
-    std::uint64_t time;
-    int order;                 // note-offs before anything else at the same time
-    std::uint64_t sequence;
-    FmBytes data;
-};
 
 void put_vlq(FmBytes& out, std::uint32_t value)
 {
@@ -29,24 +23,38 @@ void put_vlq(FmBytes& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
 }
 
-void put_u32(FmBytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+// One event of a track: its bytes lie in the track's pool, so that a track
+// of a million notes is two small records a note.
+struct MidiEvent {
+    std::uint64_t time;
+    std::uint64_t sequence;
+    std::int32_t order;        // note-offs before anything else at the same time
+    std::uint32_t offset;      // of its bytes in the pool
+    std::uint32_t size;
+};
 
-FmBytes meta(std::uint8_t type, const FmBytes& data)
-{
-    FmBytes out{0xFF, type};
-    put_vlq(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
+struct TrackEvents {
+    std::vector<MidiEvent> events;
+    FmBytes pool;
 
-FmBytes meta_text(std::uint8_t type, const std::string& text)
-{
-    return meta(type, FmBytes(text.begin(), text.end()));
-}
+    void add(std::uint64_t time, int order, std::uint64_t sequence, std::initializer_list<std::uint8_t> bytes)
+    {
+        events.push_back({time, sequence, order, static_cast<std::uint32_t>(pool.size()),
+                          static_cast<std::uint32_t>(bytes.size())});
+        pool.insert(pool.end(), bytes.begin(), bytes.end());
+    }
+    void add_meta(std::uint64_t time, int order, std::uint64_t sequence, std::uint8_t type, const std::uint8_t* data,
+                  std::size_t size)
+    {
+        const std::size_t first = pool.size();
+        pool.push_back(0xFF);
+        pool.push_back(type);
+        put_vlq(pool, static_cast<std::uint32_t>(size));
+        pool.insert(pool.end(), data, data + size);
+        events.push_back({time, sequence, order, static_cast<std::uint32_t>(first),
+                          static_cast<std::uint32_t>(pool.size() - first)});
+    }
+};
 
 std::uint8_t u8(int value)
 {
@@ -68,39 +76,47 @@ int exponent_of(std::int32_t denominator)
     return (1 << k) == denominator ? k : -1;
 }
 
-void add_tempo_map(const FmSong& song, std::vector<MidiEvent>& events)
+void add_tempo_map(const FmSong& song, TrackEvents& track)
 {
+    std::size_t count = 0;
+    for (const ChannelPlayback& play : song.plays)
+        for (const PlayedEvent& e : play.events)
+            count += e.kind == PlayedKind::Tempo || e.kind == PlayedKind::TimeSignature;
+    track.events.reserve(track.events.size() + count);
+    track.pool.reserve(track.pool.size() + 7 * count);
     for (std::size_t c = 0; c < song.plays.size(); ++c)
         for (const PlayedEvent& e : song.plays[c].events) {
             std::uint64_t order = (static_cast<std::uint64_t>(c) << 40) + e.sequence;
             if (e.kind == PlayedKind::Tempo && e.value > 0) {
                 std::uint32_t us = microseconds_per_quarter(static_cast<std::uint16_t>(e.value));
-                events.push_back({e.time, 1, order, meta(0x51, {u8(us >> 16), u8(us >> 8), u8(us)})});
+                const std::uint8_t data[] = {u8(us >> 16), u8(us >> 8), u8(us)};
+                track.add_meta(e.time, 1, order, 0x51, data, sizeof data);
             } else if (e.kind == PlayedKind::TimeSignature && e.value > 0) {
                 int k = exponent_of(e.value2);
+                const std::uint8_t data[] = {u8(e.value), u8(k), 24, 8};
                 if (k >= 0)
-                    events.push_back({e.time, 1, order, meta(0x58, {u8(e.value), u8(k), 24, 8})});
+                    track.add_meta(e.time, 1, order, 0x58, data, sizeof data);
             }
         }
 }
 
-void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named, std::vector<MidiEvent>& events)
+void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named, TrackEvents& track)
 {
     const std::uint8_t ch = static_cast<std::uint8_t>(midi_channel);
     for (const PlayedEvent& e : play.events) {
         switch (e.kind) {
         case PlayedKind::Text:
-            events.push_back({e.time, 1, e.sequence, meta_text(title_named ? 0x01 : 0x03, e.text)});
+            track.add_meta(e.time, 1, e.sequence, title_named ? 0x01 : 0x03, e.text.data, e.text.size());
             break;
         case PlayedKind::Pan:
-            events.push_back({e.time, 1, e.sequence, {u8(0xB0 | ch), 10, u8(pan_to_controller(e.value, play.drum))}});
+            track.add(e.time, 1, e.sequence, {u8(0xB0 | ch), 10, u8(pan_to_controller(e.value, play.drum))});
             break;
         case PlayedKind::Modulation:
-            events.push_back({e.time, 1, e.sequence, {u8(0xB0 | ch), 1, u8(std::min(e.value * 11, 127))}});
+            track.add(e.time, 1, e.sequence, {u8(0xB0 | ch), 1, u8(std::min(e.value * 11, 127))});
             break;
         case PlayedKind::Detune: {
             int bend = detune_to_bend(e.value);
-            events.push_back({e.time, 1, e.sequence, {u8(0xE0 | ch), u8(bend & 0x7F), u8(bend >> 7)}});
+            track.add(e.time, 1, e.sequence, {u8(0xE0 | ch), u8(bend & 0x7F), u8(bend >> 7)});
             break;
         }
         default: break;
@@ -108,33 +124,35 @@ void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named
     }
     for (const PlayedNote& n : play.notes) {
         int velocity = n.level < 0 ? kVelocityWithoutLevel : level_to_velocity(n.level);
-        events.push_back({n.start, 1, n.sequence, {u8(0x90 | ch), n.pitch, u8(velocity)}});
-        events.push_back({n.start + n.length, 0, n.sequence, {u8(0x80 | ch), n.pitch, 0x40}});
+        track.add(n.start, 1, n.sequence, {u8(0x90 | ch), n.pitch, u8(velocity)});
+        track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), n.pitch, 0x40});
     }
 }
 
-FmBytes track_chunk(std::vector<MidiEvent> events, std::uint64_t end)
+void put_track_chunk(TrackEvents& track, std::uint64_t end, FmBytes& out)
 {
-    std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
+    // No two events share time, order and sequence, so the order is total.
+    std::vector<MidiEvent>& events = track.events;
+    std::sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
         if (a.time != b.time)
             return a.time < b.time;
         if (a.order != b.order)
             return a.order < b.order;
         return a.sequence < b.sequence;
     });
-    FmBytes body;
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    const std::size_t body = out.size();
     std::uint64_t now = 0;
     for (const MidiEvent& e : events) {
-        put_vlq(body, static_cast<std::uint32_t>(e.time - now));
-        body.insert(body.end(), e.data.begin(), e.data.end());
+        put_vlq(out, static_cast<std::uint32_t>(e.time - now));
+        out.insert(out.end(), track.pool.begin() + e.offset, track.pool.begin() + e.offset + e.size);
         now = e.time;
     }
-    put_vlq(body, static_cast<std::uint32_t>(std::max(end, now) - now));
-    body.insert(body.end(), {0xFF, 0x2F, 0x00});
-    FmBytes chunk{'M', 'T', 'r', 'k'};
-    put_u32(chunk, static_cast<std::uint32_t>(body.size()));
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    return chunk;
+    put_vlq(out, static_cast<std::uint32_t>(std::max(end, now) - now));
+    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - body);
+    for (int i = 0; i < 4; ++i)
+        out[body - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
 }
 }
 
@@ -161,9 +179,8 @@ int pan_to_controller(std::int32_t pan, bool drum)
 FmBytes export_midi(const FmBytes& file)
 {
     FmSong song = load_song(file);
-    std::vector<std::string> errors = song_errors(song);
-    if (!errors.empty())
-        throw FmError(errors.front());
+    if (!song.errors.empty())
+        throw FmError(song.errors.front());
     const std::uint64_t end = song_length(song);
     if (end > kMaxDelta)
         throw FmError("the music lasts " + std::to_string(end) + " ticks, too long for a MIDI file");
@@ -177,14 +194,18 @@ FmBytes export_midi(const FmBytes& file)
 
     int next_channel = 0;
     for (std::size_t t = 0; t < tracks; ++t) {
-        std::vector<MidiEvent> events;
+        TrackEvents track;
         const bool title_named = t == 0 && song.header.has_title;
-        if (title_named)
-            events.push_back({0, -1, 0, meta_text(0x03, song.header.title)});
+        if (title_named) {
+            const std::string& title = song.header.title;
+            track.add_meta(0, -1, 0, 0x03, reinterpret_cast<const std::uint8_t*>(title.data()), title.size());
+        }
         if (t == 0)
-            add_tempo_map(song, events);
+            add_tempo_map(song, track);
         if (t < song.plays.size()) {
             const ChannelPlayback& play = song.plays[t];
+            track.events.reserve(track.events.size() + 2 * play.notes.size() + play.events.size());
+            track.pool.reserve(track.pool.size() + 6 * play.notes.size() + 3 * play.events.size());
             int midi_channel = kDrumMidiChannel;
             if (!play.drum) {
                 midi_channel = next_channel;
@@ -192,10 +213,9 @@ FmBytes export_midi(const FmBytes& file)
                 if (next_channel == kDrumMidiChannel)
                     ++next_channel;
             }
-            add_channel(play, midi_channel, title_named, events);
+            add_channel(play, midi_channel, title_named, track);
         }
-        FmBytes chunk = track_chunk(std::move(events), end);
-        out.insert(out.end(), chunk.begin(), chunk.end());
+        put_track_chunk(track, end, out);
     }
     return out;
 }

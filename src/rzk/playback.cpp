@@ -2,25 +2,23 @@
 
 namespace {
 struct RepeatFrame {
-    std::size_t body = 0;        // index of the first item of the section
+    std::size_t section = 0;
     std::uint32_t remaining = 0; // passes still to play after the current one
 };
 
-// The commands that a rendering needs to see in time.
-bool played_kind(std::uint8_t byte, PlayedKind& kind)
+PlayedKind played_kind(std::uint8_t byte)
 {
     switch (byte) {
-    case cmd::kLevel: kind = PlayedKind::Level; return true;
-    case cmd::kPan: kind = PlayedKind::Pan; return true;
-    case cmd::kTempo: kind = PlayedKind::Tempo; return true;
-    case cmd::kTimeSignature: kind = PlayedKind::TimeSignature; return true;
-    case cmd::kText: kind = PlayedKind::Text; return true;
+    case cmd::kLevel: return PlayedKind::Level;
+    case cmd::kPan: return PlayedKind::Pan;
+    case cmd::kTempo: return PlayedKind::Tempo;
+    case cmd::kTimeSignature: return PlayedKind::TimeSignature;
+    case cmd::kText: return PlayedKind::Text;
     case cmd::kDetune:
-    case cmd::kDetuneWide: kind = PlayedKind::Detune; return true;
+    case cmd::kDetuneWide: return PlayedKind::Detune;
     case cmd::kModulation:
-    case cmd::kModulationOff: kind = PlayedKind::Modulation; return true;
-    case cmd::kVoice: kind = PlayedKind::Voice; return true;
-    default: return false;
+    case cmd::kModulationOff: return PlayedKind::Modulation;
+    default: return PlayedKind::Voice;
     }
 }
 
@@ -37,18 +35,36 @@ PlayedEvent played_event(const StreamItem& item, PlayedKind kind)
         event.value = item.operands[2];
         event.value2 = item.operands[3];
         break;
-    case PlayedKind::Text: event.text.assign(item.operands.begin() + 1, item.operands.end()); break;
+    case PlayedKind::Text: event.text = {item.operands.data + 1, item.operands.count - 1}; break;
     case PlayedKind::Detune: event.value = operand_detune(item); break;
     case PlayedKind::Modulation: event.value = item.byte == cmd::kModulation ? item.operands[0] : 0; break;
     }
     return event;
 }
+
+// A section the playback need not play pass by pass: nothing in it is kept,
+// and (for a rendering) no tie in it can join notes around it.
+bool can_step_over(const RepeatSection& s, PlaybackKeeps keeps)
+{
+    if (keeps == PlaybackKeeps::TimeSignatures)
+        return !(s.contents & kHoldsSignature);
+    return !(s.contents & (kHoldsNote | kHoldsTie | kHoldsEvent));
 }
 
-ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
+std::string too_long(std::uint64_t limit, const char* what)
+{
+    return "the playback is too long to render: more than " + std::to_string(limit) + " " + what;
+}
+
+std::string too_much_kept()
+{
+    return too_long(kPlaybackKeepLimit, "notes, events and text bytes, repeats unrolled");
+}
+}
+
+ChannelPlayback play_channel(const ChannelWalk& walk, PlaybackKeeps keeps, PlaybackBudget& budget)
 {
     ChannelPlayback play;
-    play.timing.resize(walk.items.size());
     for (const StreamItem& item : walk.items) {
         if (item.byte == cmd::kDrumMode)
             play.drum = true;
@@ -57,47 +73,54 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
             play.name.assign(item.operands.begin() + 1, item.operands.end());
         }
     }
+    const RepeatMap repeats = map_repeats(walk);
+    const bool keep_all = keeps == PlaybackKeeps::Everything;
 
     std::uint64_t time = 0;
     std::uint32_t default_length = kInitialDefaultLength;
-    int level = -1;
+    std::int32_t level = -1;
     long sounding = -1;        // index in play.notes of the note that may be tied on
     bool tie_pending = false;
-    std::vector<RepeatFrame> repeats;
-    std::uint64_t& steps = play.steps;
+    std::uint64_t sequence = 0;
+    std::vector<RepeatFrame> frames;
 
     for (std::size_t i = 0; i < walk.items.size(); ++i) {
-        if (steps == step_limit) {
-            play.complete = false;
+        if (time > kPlaybackTickLimit) {
+            play.error = too_long(kPlaybackTickLimit, "ticks");
             break;
         }
-        ++steps;
-        const StreamItem& item = walk.items[i];
-        ItemTiming& timing = play.timing[i];
-        const bool first_pass = !timing.reached;
-        if (first_pass) {
-            timing.reached = true;
-            timing.time = time;
+        // Outside repeat sections every item plays once: the walk bounds them.
+        if (!frames.empty()) {
+            if (budget.steps == 0) {
+                play.error = too_long(kPlaybackStepLimit, "items played in repeat sections");
+                break;
+            }
+            --budget.steps;
         }
+        ++sequence;
+        const StreamItem& item = walk.items[i];
         if (item.kind == ItemKind::Note || item.kind == ItemKind::Rest) {
             std::uint32_t length = item.open ? 0 : item.default_length ? default_length : item.length;
             // The converter writes no length for the note open when the track
             // ended; it still sounds, for the default length in force.
             std::uint32_t sounding_length = item.open ? default_length : length;
-            if (first_pass)
-                timing.length = length;
-            if (item.kind == ItemKind::Rest) {
+            if (item.kind == ItemKind::Rest || !keep_all) {
                 sounding = -1;
             } else if (tie_pending && sounding >= 0 && play.notes[sounding].pitch == item.pitch &&
                        play.notes[sounding].start + play.notes[sounding].length == time) {
                 play.notes[sounding].length += sounding_length;
             } else if (sounding_length > 0) {
+                if (budget.kept == 0) {
+                    play.error = too_much_kept();
+                    break;
+                }
+                --budget.kept;
                 PlayedNote note;
                 note.start = time;
                 note.length = sounding_length;
                 note.pitch = item.pitch;
                 note.level = level;
-                note.sequence = steps;
+                note.sequence = sequence;
                 play.notes.push_back(note);
                 sounding = static_cast<long>(play.notes.size()) - 1;
             } else {
@@ -105,38 +128,84 @@ ChannelPlayback play_channel(const ChannelWalk& walk, std::uint64_t step_limit)
             }
             tie_pending = false;
             time += length;
-        } else if (item.kind == ItemKind::Command) {
-            switch (item.byte) {
-            case cmd::kTie: tie_pending = true; break;
-            case cmd::kDefaultLength: default_length = item.operands[0]; break;
-            case cmd::kRepeatBegin:
-                // A count of 0, which the converter never writes, plays the section once.
-                repeats.push_back({i + 1, item.operands[0] > 0 ? item.operands[0] - 1u : 0u});
-                break;
-            case cmd::kRepeatEnd:
-                if (!repeats.empty()) {
-                    if (repeats.back().remaining > 0) {
-                        --repeats.back().remaining;
-                        i = repeats.back().body - 1;
-                        continue;
-                    }
-                    repeats.pop_back();
-                }
-                break;
-            default: break;
-            }
-            if (item.byte == cmd::kLevel)
-                level = item.operands[0];
-            PlayedKind kind;
-            if (played_kind(item.byte, kind)) {
-                PlayedEvent event = played_event(item, kind);
-                event.time = time;
-                event.sequence = steps;
-                play.events.push_back(event);
-            }
+            continue;
         }
-        timing.done_time = time;
+        if (item.kind != ItemKind::Command)
+            continue;
+        const std::int32_t section = repeats.section_of[i];
+        switch (item.byte) {
+        case cmd::kTie: tie_pending = true; break;
+        case cmd::kDefaultLength: default_length = item.operands[0]; break;
+        case cmd::kLevel: level = item.operands[0]; break;
+        case cmd::kRepeatBegin:
+            if (section >= 0) {
+                const RepeatSection& s = repeats.sections[static_cast<std::size_t>(section)];
+                if (can_step_over(s, keeps)) {
+                    time = saturating_add(time, section_length(s, default_length));
+                    default_length = default_length_after(s, default_length);
+                    if (s.contents & kHoldsRest) {
+                        sounding = -1;
+                        tie_pending = false;
+                    }
+                    i = s.end;
+                } else {
+                    frames.push_back({static_cast<std::size_t>(section), s.passes - 1});
+                }
+            }
+            break;
+        case cmd::kRepeatEnd:
+            if (section >= 0) {
+                // The section this 0x61 closes is the innermost one playing.
+                if (frames.back().remaining > 0) {
+                    --frames.back().remaining;
+                    i = repeats.sections[frames.back().section].begin;
+                } else {
+                    frames.pop_back();
+                }
+            }
+            break;
+        default: break;
+        }
+        if (is_played_event(item.byte) && (keep_all || item.byte == cmd::kTimeSignature)) {
+            PlayedEvent event = played_event(item, played_kind(item.byte));
+            const std::uint64_t units = 1 + event.text.size();
+            if (budget.kept < units) {
+                play.error = too_much_kept();
+                break;
+            }
+            budget.kept -= units;
+            event.time = time;
+            event.sequence = sequence;
+            play.events.push_back(event);
+        }
     }
+    if (play.error.empty() && time > kPlaybackTickLimit)
+        play.error = too_long(kPlaybackTickLimit, "ticks");
     play.end_time = time;
     return play;
+}
+
+ItemTiming time_item(const ChannelWalk& walk, const RepeatMap& repeats, std::size_t index, FirstPassClock& clock)
+{
+    const StreamItem& item = walk.items[index];
+    ItemTiming timing;
+    timing.reached = !clock.past_limit;
+    timing.time = clock.time;
+    if (item.kind == ItemKind::Note || item.kind == ItemKind::Rest) {
+        timing.length = item.open ? 0 : item.default_length ? clock.default_length : item.length;
+        clock.time = saturating_add(clock.time, timing.length);
+    } else if (item.byte == cmd::kDefaultLength) {
+        clock.default_length = item.operands[0];
+    } else if (item.byte == cmd::kRepeatEnd && repeats.section_of[index] >= 0) {
+        // The first pass is done; the others start with the default length
+        // that it left.
+        const RepeatSection& s = repeats.sections[static_cast<std::size_t>(repeats.section_of[index])];
+        std::uint64_t pass = saturating_add(s.fixed, saturating_mul(s.per_default, clock.default_length));
+        clock.time = saturating_add(clock.time, saturating_mul(s.passes - 1u, pass));
+        timing.closes_section = true;
+        timing.done_time = clock.time;
+    }
+    if (clock.time > kPlaybackTickLimit)
+        clock.past_limit = true;
+    return timing;
 }

@@ -6,28 +6,21 @@ FmSong load_song(const FmBytes& file)
 {
     FmSong song;
     song.header = read_fm_header(file);
-    std::uint64_t budget = kPlaybackStepLimit;
+    PlaybackBudget budget;
+    ChannelWalk walk;
     for (std::uint32_t start : song.header.channel_starts) {
-        song.walks.push_back(walk_channel(file, start));
-        song.plays.push_back(play_channel(song.walks.back(), budget));
-        budget -= song.plays.back().steps;
+        const std::string who =
+            "channel " + std::to_string(song.plays.size() + 1) + " at " + std::to_string(start) + ": ";
+        walk_channel(file, start, walk);
+        if (!walk.terminated)
+            song.errors.push_back(who + walk.error);
+        song.plays.push_back(play_channel(walk, PlaybackKeeps::Everything, budget));
+        if (!song.plays.back().error.empty()) {
+            song.errors.push_back(who + song.plays.back().error);
+            break;
+        }
     }
-    song.bars = build_bar_map(song.plays);
     return song;
-}
-
-std::vector<std::string> song_errors(const FmSong& song)
-{
-    std::vector<std::string> errors;
-    for (std::size_t i = 0; i < song.walks.size(); ++i) {
-        std::string who = "channel " + std::to_string(i + 1) + " at " + std::to_string(song.walks[i].start) + ": ";
-        if (!song.walks[i].terminated)
-            errors.push_back(who + song.walks[i].error);
-        else if (!song.plays[i].complete)
-            errors.push_back(who + "playback stopped: the file plays more than " + std::to_string(kPlaybackStepLimit) +
-                             " items, repeats unrolled");
-    }
-    return errors;
 }
 
 std::uint64_t song_length(const FmSong& song)

@@ -1,28 +1,26 @@
-// An .fm file read whole: its header, every channel walked and played, and
-// the bars of its time signatures.
+// An .fm file played whole for a rendering: its header and every channel
+// played.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "rzk/bar_map.h"
 #include "rzk/channel_walk.h"
 #include "rzk/fm_image.h"
 #include "rzk/playback.h"
 
 struct FmSong {
     FmHeader header;
-    std::vector<ChannelWalk> walks;
-    std::vector<ChannelPlayback> plays;
-    BarMap bars;
+    std::vector<ChannelPlayback> plays;   // one per channel while `errors` is empty
+    // "channel 3 at 2208: <why>" for a channel that could not be walked or
+    // played whole; the playback stops at the first that hits a limit.
+    std::vector<std::string> errors;
 };
 
-// Throws FmError when the file is shorter than the header. Channels that
-// cannot be walked keep their error in their ChannelWalk.
+// Throws FmError when the file is shorter than the header. The notes and
+// events refer to the file's bytes. Each channel's walk is let go once it is
+// played, so only what the rendering needs is held.
 FmSong load_song(const FmBytes& file);
-
-// "channel 3 at 2208: <why>" for every channel whose walk stopped short or
-// whose playback hit the step limit.
-std::vector<std::string> song_errors(const FmSong& song);
 
 // The end of the last item or note of any channel, in output ticks.
 std::uint64_t song_length(const FmSong& song);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rzk/bar_map.h"
 #include "rzk/song.h"
 #include "rzk/text_format.h"
 
@@ -67,9 +68,8 @@ std::string lane_colour(std::size_t index, bool drum)
 std::string export_svg(const FmBytes& file)
 {
     FmSong song = load_song(file);
-    std::vector<std::string> errors = song_errors(song);
-    if (!errors.empty())
-        throw FmError(errors.front());
+    if (!song.errors.empty())
+        throw FmError(song.errors.front());
 
     const std::uint64_t end = std::max<std::uint64_t>(song_length(song), kTicksPerQuarter);
     double per_tick = kPixelsPerQuarter / kTicksPerQuarter;
@@ -81,7 +81,13 @@ std::string export_svg(const FmBytes& file)
     const double height = kTopMargin + lanes * kLaneHeight + 10.0;
     auto x_of = [&](std::uint64_t t) { return kLabelWidth + t * per_tick; };
 
+    std::size_t notes = 0;
+    for (const ChannelPlayback& play : song.plays)
+        notes += play.notes.size();
     std::string out;
+    // Each note is one short element; reserving keeps a picture of a million
+    // of them from being copied as it grows.
+    out.reserve(4096 + lanes * 256 + notes * 64);
     out += text_format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"11\">\n",
                   width, height, width, height);
@@ -97,7 +103,7 @@ std::string export_svg(const FmBytes& file)
 
     // Bar lines over all lanes, numbered at the top as far as there is room.
     const auto min_spacing = static_cast<std::uint64_t>(kMinLineGap / per_tick) + 1;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> bars = bar_lines(song.bars, end, min_spacing);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bars = bar_lines(build_bar_map(song.plays), end, min_spacing);
     double last_label = -kMinLabelGap;
     std::string lines = "<path stroke=\"#b0b0b0\" stroke-width=\"0.5\" d=\"";
     for (const auto& bar : bars) {

@@ -159,3 +159,20 @@ TEST(FmCheck, ReportsEachKindOfBrokenFile)
     }
 }
 }
+
+namespace {
+TEST(FmCheck, ListsAHundredProblemsOfAStreamAndCountsTheRest)
+{
+    // A note of length 0 at every second byte.
+    Bytes body;
+    for (int i = 0; i < 300; ++i)
+        body.insert(body.end(), {0x30, 0x00});
+    FmFixture f = sound_fixture();
+    f.channels[0] = concat({preamble_hex(), body, from_hex("75 FF FF")});
+    std::vector<std::string> problems = check_fm(fm_image(f));
+    ASSERT_EQ(problems.size(), 101u);
+    EXPECT_EQ(problems.front(), "channel 1 at 2064: length 0 at offset 2070 outside 1 to 192");
+    EXPECT_EQ(problems[99], "channel 1 at 2064: length 0 at offset 2268 outside 1 to 192");
+    EXPECT_EQ(problems.back(), "channel 1 at 2064: 200 more problems in the stream");
+}
+}

@@ -65,8 +65,9 @@ struct DumpResult {
     int status = -1;
 };
 
-// Runs rzkdump with `args` in `dir`, capturing both output streams.
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args);
+// Runs rzkdump with `args` in `dir`, capturing both output streams; `shell`
+// is shell text run before it in the same shell (such as a ulimit).
+DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const std::string& shell = "");
 
 std::ostream& operator<<(std::ostream& os, const SmfNote& n);
 std::ostream& operator<<(std::ostream& os, const SmfEvent& e);

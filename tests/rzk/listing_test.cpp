@@ -128,6 +128,114 @@ TEST(FmListing, ChannelThatCannotBeWalkedIsListedUpToTheFault)
         << listing.text;
 }
 
+// The lines of channel `n` (1-based) of a listing, its header line first.
+std::string channel_text(const std::string& listing, int n)
+{
+    std::string::size_type first = listing.find("\nchannel " + std::to_string(n) + " at ");
+    std::string::size_type end = listing.find("\nchannel " + std::to_string(n + 1) + " at ");
+    if (first == std::string::npos)
+        return std::string();
+    return listing.substr(first + 1, end == std::string::npos ? std::string::npos : end - first - 1);
+}
+
+TEST(FmListing, TimesRepeatSectionsWithoutPlayingThem)
+{
+    // A section that changes the default length in its first pass, inside one
+    // that repeats it (its second pass starts with the new length); a stray
+    // 0x61; a count of 0; then 255 x 255 x 255 x 255 passes, which a
+    // playback pass by pass could not list.
+    FmFixture f;
+    f.channels.push_back(concat(
+        {preamble_hex(), from_hex("60 02 60 03 B0 6A 0C B0 61 B0 61 30 30 61 30 10 60 00 30 10 61 FF FF")}));
+    f.channels.push_back(concat({preamble_hex(), from_hex("60 FF 60 FF 60 FF 60 FF B0 61 61 61 61 30 30 FF FF")}));
+    FmListing listing = list_fm(fm_image(f), "repeats.fm");
+    EXPECT_TRUE(listing.errors.empty()) << testing::PrintToString(listing.errors);
+    EXPECT_EQ(channel_text(listing.text, 1),
+              "channel 1 at 2064 (entry 0x0081): 29 bytes, 260 ticks (2:2+20)\n"
+              "    offset  bytes                       ticks  bar:beat   item\n"
+              "      2064  fe 00                           0  1:1        track 0\n"
+              "      2066  7f 01                           0  1:1        key-mode 1\n"
+              "      2068  e3 0a                           0  1:1        channel-mode 10\n"
+              "      2070  60 02                           0  1:1        repeat 2 times\n"
+              "      2072  60 03                           0  1:1        repeat 3 times\n"
+              "      2074  b0                              0  1:1        note C4 24 (default)\n"
+              "      2075  6a 0c                          24  1:1+24     default-length 12\n"
+              "      2077  b0                             24  1:1+24     note C4 12 (default)\n"
+              "      2078  61                             36  1:1+36     repeat-end (all passes done at 84, 1:2+36)\n"
+              "      2079  b0                             84  1:2+36     note C4 12 (default)\n"
+              "      2080  61                             96  1:3        repeat-end (all passes done at 180, 1:4+36)\n"
+              "      2081  30 30                         180  1:4+36     note C4 48\n"
+              "      2083  61                            228  2:1+36     repeat-end (closes no repeat)\n"
+              "      2084  30 10                         228  2:1+36     note C4 16\n"
+              "      2086  60 00                         244  2:2+4      repeat 0 times\n"
+              "      2088  30 10                         244  2:2+4      note C4 16\n"
+              "      2090  61                            260  2:2+20     repeat-end (all passes done at 260, 2:2+20)\n"
+              "      2091  ff ff                         260  2:2+20     end\n");
+    // 255^4 x 24 ticks, then a half note.
+    EXPECT_NE(listing.text.find("channel 2 at 2096 (entry 0x0083): 23 bytes, 101478015048 ticks (528531329:2+24)\n"),
+              std::string::npos)
+        << listing.text;
+    EXPECT_NE(listing.text.find("      2114  61                      397953000  2072672:4+24 repeat-end (all passes "
+                                "done at 101478015000, 528531329:1+24)\n"),
+              std::string::npos);
+}
+
+TEST(FmListing, ItemsPastTheTickLimitShowNoTime)
+{
+    // 255^6 passes of a quarter note: more than 2^40 ticks.
+    FmFixture f;
+    f.channels.push_back(
+        concat({preamble_hex(), from_hex("60 FF 60 FF 60 FF 60 FF 60 FF 60 FF B0 61 61 61 61 61 61 30 30 FF FF")}));
+    FmListing listing = list_fm(fm_image(f), "long.fm");
+    EXPECT_EQ(listing.errors, std::vector<std::string>{"channel 1 at 2064: plays longer than 1099511627776 ticks; the "
+                                                       "items after that show no time"});
+    EXPECT_NE(listing.text.find("channel 1 at 2064 (entry 0x0081): 29 bytes, more than 1099511627776 ticks\n"),
+              std::string::npos)
+        << listing.text;
+    // The fifth section ends past the limit: no time for its end or after.
+    EXPECT_NE(listing.text.find("      2087  61                      101478015000  528531329:1+24 repeat-end\n"
+                                "      2088  61                              -  -          repeat-end\n"
+                                "      2089  30 30                           -  -          note C4 48\n"),
+              std::string::npos);
+}
+
+TEST(FmListing, BytesThatSeveralChannelsShareAreListedOnce)
+{
+    // Channel 2 starts where channel 1 does, channel 3 sixteen bytes in.
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("30 30 32 30 34 30 35 30 37 30 39 30 3B 30 FF FF")}));
+    f.channels.push_back(from_hex("FF FF"));
+    f.channels.push_back(from_hex("FF FF"));
+    Bytes file = fm_image(f);
+    file[18] = file[16];
+    file[20] = static_cast<std::uint8_t>(file[16] + 1);
+    FmListing listing = list_fm(file, "shared.fm");
+    EXPECT_TRUE(listing.errors.empty()) << testing::PrintToString(listing.errors);
+    EXPECT_EQ(channel_text(listing.text, 2),
+              "channel 2 at 2064 (entry 0x0081): 22 bytes, 336 ticks (2:4)\n"
+              "    offset  bytes                       ticks  bar:beat   item\n"
+              "      2064  ~ 11 items in bytes listed above, to offset 2084\n");
+    EXPECT_EQ(channel_text(listing.text, 3),
+              "channel 3 at 2080 (entry 0x0082): 6 bytes, 96 ticks (1:3)\n"
+              "    offset  bytes                       ticks  bar:beat   item\n"
+              "      2080  ~ 3 items in bytes listed above, to offset 2084\n");
+}
+
+TEST(FmListing, SignaturesPlayedTooOftenLeaveTheBarsOut)
+{
+    // A time signature in every one of 255^4 passes: more than a playback keeps.
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("60 FF 60 FF 60 FF 60 FF FB 30 00 03 02 B0 61 61 61 61 FF FF")}));
+    FmListing listing = list_fm(fm_image(f), "bars.fm");
+    EXPECT_EQ(listing.errors,
+              std::vector<std::string>{"channel 1 at 2064: no bar numbers are shown: the playback is too long to render: "
+                                       "more than 1114112 notes, events and text bytes, repeats unrolled"});
+    EXPECT_NE(listing.text.find("      2083  b0                              0  -          note C4 24 (default)\n"),
+              std::string::npos)
+        << listing.text;
+    EXPECT_NE(listing.text.find("101478015000 ticks (-)\n"), std::string::npos);
+}
+
 ChannelPlayback with_signatures(std::vector<std::pair<std::uint64_t, std::pair<int, int>>> signatures)
 {
     ChannelPlayback play;

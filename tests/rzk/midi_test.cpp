@@ -88,9 +88,21 @@ TEST(FmMidi, RefusesFilesItCannotPlayWhole)
         const char* error;
     } cases[] = {
         {"30 30 75", "channel 1 at 2064: the stream runs past the end of the file without its terminator FF FF"},
-        // 255 x 255 x 255 passes of a rest: more than the playback allows.
-        {"60 FF 60 FF 60 FF 75 C0 61 61 61 75 FF FF",
-         "channel 1 at 2064: playback stopped: the file plays more than 20000000 items, repeats unrolled"},
+        // 255 x 255 x 255 passes of a rest, counted without playing them.
+        {"60 FF 60 FF 60 FF 75 C0 61 61 61 75 FF FF", "the music lasts 3183624000 ticks, too long for a MIDI file"},
+        // Notes, texts and ties in nested repeats: each kept note or text
+        // byte, and each item played, counts against the limits.
+        {"60 FF 60 FF 60 FF 30 01 61 61 61 75 FF FF",
+         "channel 1 at 2064: the playback is too long to render: more than 1114112 notes, events and text bytes, "
+         "repeats unrolled"},
+        {"60 FF 60 FF FD 20 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
+         "41 41 41 75 01 61 61 75 FF FF",
+         "channel 1 at 2064: the playback is too long to render: more than 1114112 notes, events and text bytes, "
+         "repeats unrolled"},
+        {"60 FF 60 FF 60 FF 60 FF 74 61 61 61 61 75 FF FF",
+         "channel 1 at 2064: the playback is too long to render: more than 20000000 items played in repeat sections"},
+        {"60 FF 60 FF 60 FF 60 FF 60 FF 75 C0 61 61 61 61 61 30 30 75 FF FF",
+         "channel 1 at 2064: the playback is too long to render: more than 1099511627776 ticks"},
     };
     for (const auto& c : cases) {
         FmFixture f;
@@ -101,6 +113,27 @@ TEST(FmMidi, RefusesFilesItCannotPlayWhole)
         } catch (const FmError& e) {
             EXPECT_STREQ(e.what(), c.error);
         }
+    }
+}
+
+TEST(FmMidi, StepsOverSectionsWithNothingToPlayAsIfPlayed)
+{
+    const struct {
+        const char* body;
+        std::vector<SmfNote> notes;
+    } cases[] = {
+        // A tie still joins across a section of commands only ...
+        {"30 30 74 60 02 6A 0C 61 30 30 75 FF FF", {{0, 0, 0x30, 100, 0, 96}}},
+        // ... but not across one with a rest in it.
+        {"30 30 74 60 02 75 10 61 30 30 75 FF FF", {{0, 0, 0x30, 100, 0, 48}, {0, 0, 0x30, 100, 80, 48}}},
+        // The default length that a section leaves; 255 x 255 long rests.
+        {"60 03 6A 0C F5 61 B0 60 FF 60 FF 75 C0 61 61 30 30 75 FF FF",
+         {{0, 0, 0x30, 100, 36, 12}, {0, 0, 0x30, 100, 12484848, 48}}},
+    };
+    for (const auto& c : cases) {
+        FmFixture f;
+        f.channels.push_back(concat({preamble_hex(), from_hex(c.body)}));
+        EXPECT_EQ(read_smf(export_midi(fm_image(f))).notes, c.notes) << c.body;
     }
 }
 

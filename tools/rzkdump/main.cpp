@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,22 @@ const char kHelp[] =
     "Note names count note byte 0 as C0 (byte 48 is C4). A length marked\n"
     "(default) is the channel's default length: 24 at the start of every\n"
     "channel, changed by default-length. Times inside a repeat section are\n"
-    "those of its first pass. A note or rest byte directly followed by the\n"
+    "those of its first pass; a repeat-end shows when all passes of its section\n"
+    "are done (in the first pass of the sections around it), worked out without\n"
+    "playing the passes. A note or rest byte directly followed by the\n"
     "terminator FF FF is the item that was open when its track ended: it has\n"
-    "no length.\n"
+    "no length. Bytes that an earlier channel's listing showed are not listed\n"
+    "again: one line \"~ N items in bytes listed above\" stands for them. Times\n"
+    "past 1099511627776 ticks show as \"-\"; so do bar numbers when the time\n"
+    "signatures would have to be played more often than a rendering may.\n"
     "\n"
     "  --check        validates the header, the channel address table and the\n"
     "                 placement of the channels, every channel stream (terminator,\n"
     "                 command bytes, repeat sections, lengths), the PCM table and\n"
     "                 the title field. Each problem goes to standard error as\n"
     "                 \"FILE: problem\"; a sound file prints \"FILE: sound\" on\n"
-    "                 standard output.\n"
+    "                 standard output. Past 100 problems in one channel's stream,\n"
+    "                 the rest are counted in one line.\n"
     "  --midi OUT.mid writes a format 1 MIDI file at 48 ticks per quarter note,\n"
     "                 one track per channel: ties joined, repeats unrolled, the\n"
     "                 note byte as key, the velocity from the level, a note open\n"
@@ -51,12 +58,17 @@ const char kHelp[] =
     "                 their own, pan as controller 10, modulation as controller\n"
     "                 1, detune as pitch bend (bend range 2 semitones).\n"
     "  --svg OUT.svg  draws a piano roll: one lane per channel, bar lines, names.\n"
+    "                 Both play every pass of the repeats. A playback that needs\n"
+    "                 more than 20000000 items played in repeat sections, more\n"
+    "                 than 1114112 notes, events and text bytes (no file that\n"
+    "                 the converter writes needs that many), or more than\n"
+    "                 1099511627776 ticks is refused, and nothing is written.\n"
     "  --help         shows this text.\n"
     "  --version      shows the version.\n"
     "\n"
     "Exit status: 0 done (or every file sound), 1 a file that cannot be read,\n"
-    "listed or rendered, a check that found problems or an output that cannot be\n"
-    "written, 2 a usage error. Errors go to standard error.\n";
+    "listed or rendered, a check that found problems, an output that cannot be\n"
+    "written or too little memory, 2 a usage error. Errors go to standard error.\n";
 
 struct Options {
     bool check = false;
@@ -130,11 +142,11 @@ int run_listing(const std::string& path)
     FmBytes bytes;
     if (!read_file(path, bytes))
         return kBadFile;
-    FmListing listing = list_fm(bytes, path);
-    std::fwrite(listing.text.data(), 1, listing.text.size(), stdout);
-    for (const std::string& e : listing.errors)
+    std::vector<std::string> errors =
+        list_fm(bytes, path, [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); });
+    for (const std::string& e : errors)
         std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), e.c_str());
-    return listing.errors.empty() ? kOk : kBadFile;
+    return errors.empty() ? kOk : kBadFile;
 }
 
 int run_render(const Options& options)
@@ -215,6 +227,10 @@ int main(int argc, char** argv)
         return run_listing(options.files.front());
     } catch (const FmError& e) {
         std::fprintf(stderr, "rzkdump: %s: %s\n", options.files.front().c_str(), e.what());
+        return kBadFile;
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "rzkdump: out of memory\n");
         return kBadFile;
     }
 }

@@ -57,7 +57,7 @@ Configuration read_configuration_file(const std::string& name)
 OpenInput open_single_input(const std::string& name)
 {
     OpenInput in;
-    if (name.find('.') != std::string::npos) {
+    if (name.find('.', file_name_start(name)) != std::string::npos) {
         in.path = name;
         if (!(in.file = open_input_file(name)))
             fail("ERROR! Unable to open %s\n", name);
@@ -71,10 +71,12 @@ OpenInput open_single_input(const std::string& name)
     fail("ERROR! Unable to open %s\n", name);
 }
 
+// A '.' in a directory of the name is no extension.
 std::string output_name_for(const std::string& name)
 {
     std::size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".fm";
+    bool extension = dot != std::string::npos && dot >= file_name_start(name);
+    return (extension ? name.substr(0, dot) : name) + ".fm";
 }
 
 // Creates the output file. The input is never overwritten, nor is any other
@@ -146,6 +148,12 @@ void run(const std::vector<std::string>& args)
     if (args.empty()) {
         print_usage();
         fatal_exit();
+    }
+    const FirstArgument first = classify_first_argument(args[0]);
+    if (first != FirstArgument::input) {
+        if (first == FirstArgument::help)
+            print_usage();
+        return;
     }
     CommandLine line = parse_command_line(args);
     Configuration config = read_configuration_file(line.config_name);

@@ -72,6 +72,11 @@ bool same_file(const std::string& a, const std::string& b);
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.
 std::size_t file_name_start(const std::string& path);
+// True when an argument that begins like a switch is a path name instead:
+// on POSIX systems a name such as /tmp/song.fm, with one '/' at its start
+// and another further on (no switch holds a second '/', and the
+// configuration switch begins with two).
+bool is_absolute_path_argument(const std::string& arg);
 // The bare names of the ordinary files in a directory ("" is the current
 // directory), in no particular order.
 std::vector<std::string> list_regular_files(const std::string& directory);

@@ -332,6 +332,11 @@ std::size_t file_name_start(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+bool is_absolute_path_argument(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '/' && arg[1] != '/' && arg.find('/', 1) != std::string::npos;
+}
+
 std::vector<std::string> list_regular_files(const std::string& directory)
 {
     std::vector<std::string> names;

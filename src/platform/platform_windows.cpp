@@ -322,6 +322,12 @@ std::size_t file_name_start(const std::string& path)
     return last == std::string::npos ? 0 : last + 1;
 }
 
+// A '/' starts a switch on Windows, as it always has.
+bool is_absolute_path_argument(const std::string&)
+{
+    return false;
+}
+
 std::vector<std::string> list_regular_files(const std::string& directory)
 {
     std::vector<std::string> names;

@@ -226,16 +226,19 @@ TEST(OutputSafety, SongsAndFilesThatCannotBeReadOrWrittenAreNotReplaced)
         Bytes existing;
         mode_t mode;
         std::string message;
+        bool posix_only;   // Windows knows no file without read permission
     };
     const Case cases[] = {
-        {"wrapped song", rmid, 0644, "ERROR! Output file out.fm is a MIDI file.\n"},
-        {"song behind a prefix", prefixed, 0644, "ERROR! Output file out.fm is a MIDI file.\n"},
-        {"read-only song", midi, 0444, "ERROR! Output file out.fm is a MIDI file.\n"},
-        {"unreadable song", midi, 0200, "ERROR! Unable tp open out.fm\n"},
-        {"read-only file", kOlder, 0444, "ERROR! Unable tp open out.fm\n"},
+        {"wrapped song", rmid, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"song behind a prefix", prefixed, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"read-only song", midi, 0444, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"unreadable song", midi, 0200, "ERROR! Unable tp open out.fm\n", true},
+        {"read-only file", kOlder, 0444, "ERROR! Unable tp open out.fm\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.posix_only && !programs_run_natively())
+            continue;
         TempDir dir;
         prepared(dir, tune(60));
         dir.write("out.fm", c.existing);

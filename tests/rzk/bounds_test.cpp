@@ -129,7 +129,7 @@ TEST(RzkdumpBounds, NestedRepeatsAreListedOrRefusedWithinBounds)
                   "rzkdump: in.fm: channel 1 at 2064: no bar numbers are shown: the playback is too long to render: "
                   "more than 1114112 notes, events and text bytes, repeats unrolled\n"},
                  {"svg", {"--svg", "out.svg", "in.fm"}, 1, kTooMuch}});
-    // As deep as a file can nest: 2 to the power of 200000 passes.
+    // 200000 sections deep: 2 to the power of 200000 passes.
     const int depth = 200000;
     run_bounded(one_channel_file(nested_channel("B0", 2, depth)),
                 {{"listing", {"in.fm"}, 1,
@@ -193,7 +193,7 @@ TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
     TempDir dir;
     dir.write("in.fm", largest_file());
     // The walk of the long stream needs more than this address space.
-    DumpResult r = run_rzkdump(dir, {"--check", "in.fm"}, "ulimit -v 30000;");
+    DumpResult r = run_rzkdump(dir, {"--check", "in.fm"}, DumpLimits{30000, 0});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "rzkdump: out of memory\n");

@@ -33,7 +33,8 @@ TEST(Rzkdump, HelpAndVersion)
 TEST(Rzkdump, UsageErrorsExitWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--frobnicate", "a.fm"}, {"--midi"}, {"a.fm", "b.fm"}, {"--check", "--midi", "o.mid", "a.fm"}};
+        {}, {"--frobnicate", "a.fm"}, {"--midi"}, {"a.fm", "b.fm"}, {"--check", "--midi", "o.mid", "a.fm"},
+        {"--force", "a.fm"}};
     TempDir dir;
     for (const auto& args : cases) {
         DumpResult r = run_rzkdump(dir, args);
@@ -60,7 +61,7 @@ TEST(Rzkdump, ChecksFilesAndReportsProblemsOnStandardError)
 
     DumpResult missing = run_rzkdump(dir, {"--check", "none.fm"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "rzkdump: none.fm: No such file or directory\n");
+    EXPECT_EQ(missing.err, "rzkdump: none.fm: no such file\n");
 }
 
 TEST(Rzkdump, ListsOnStandardOutput)
@@ -103,6 +104,6 @@ TEST(Rzkdump, WritesMidiAndSvgFiles)
 
     DumpResult unwritable = run_rzkdump(dir, {"--midi", "no/such/dir/a.mid", "a.fm"});
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "rzkdump: no/such/dir/a.mid: No such file or directory\n");
+    EXPECT_EQ(unwritable.err, "rzkdump: no/such/dir/a.mid: cannot be created\n");
 }
 }

@@ -148,7 +148,7 @@ SmfImage read_smf(const Bytes& file)
     return smf;
 }
 
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const std::string& shell)
+DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const DumpLimits& limits)
 {
     auto quote = [](const std::string& text) {
         std::string out = "'";
@@ -156,8 +156,13 @@ DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args,
             out += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return out + "'";
     };
-    std::string command = "cd " + quote(dir.path) + " && " + shell + " exec " + OSTREL_TEST_RUNNER + " " +
-                          quote(RZKDUMP_BINARY);
+    std::string command = "cd " + quote(dir.path) + " && ";
+    if (limits.address_space_kb > 0)
+        command += "ulimit -v " + std::to_string(limits.address_space_kb) + " && ";
+    command += "exec ";
+    if (limits.seconds > 0)
+        command += "timeout -s KILL " + std::to_string(limits.seconds) + " ";
+    command += std::string(OSTREL_TEST_RUNNER) + " " + quote(RZKDUMP_BINARY);
     for (const std::string& a : args)
         command += " " + quote(a);
     command += " 2>.stderr";

@@ -65,9 +65,14 @@ struct DumpResult {
     int status = -1;
 };
 
-// Runs rzkdump with `args` in `dir`, capturing both output streams; `shell`
-// is shell text run before it in the same shell (such as a ulimit).
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const std::string& shell = "");
+// Limits for one run: 0 leaves each as it is.
+struct DumpLimits {
+    long address_space_kb = 0;
+    int seconds = 0;   // then the run is killed, and its status is 137
+};
+
+// Runs rzkdump with `args` in `dir`, capturing both output streams.
+DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const DumpLimits& limits = {});
 
 std::ostream& operator<<(std::ostream& os, const SmfNote& n);
 std::ostream& operator<<(std::ostream& os, const SmfEvent& e);

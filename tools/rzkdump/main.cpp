@@ -1,15 +1,18 @@
 // rzkdump: lists, checks and plays back .fm files.
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "output/file_layout.h"
+#include "platform/platform.h"
 #include "rzk/fm_check.h"
+#include "rzk/fm_probe.h"
 #include "rzk/listing.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
+#include "smf/midi_probe.h"
 
 namespace {
 constexpr int kOk = 0;
@@ -19,7 +22,7 @@ constexpr int kUsage = 2;
 const char kHelp[] =
     "Usage: rzkdump FILE.fm\n"
     "       rzkdump --check FILE.fm...\n"
-    "       rzkdump [--midi OUT.mid] [--svg OUT.svg] FILE.fm\n"
+    "       rzkdump [--force] [--midi OUT.mid] [--svg OUT.svg] FILE.fm\n"
     "       rzkdump --help | --version\n"
     "\n"
     "Lists, checks and plays back the .fm files of the RZK format.\n"
@@ -63,8 +66,19 @@ const char kHelp[] =
     "                 than 1114112 notes, events and text bytes (no file that\n"
     "                 the converter writes needs that many), or more than\n"
     "                 1099511627776 ticks is refused, and nothing is written.\n"
+    "  --force        lets --midi and --svg replace an existing Standard MIDI\n"
+    "                 File or .fm file, which they otherwise refuse to (as they\n"
+    "                 refuse a file that cannot be read to tell).\n"
     "  --help         shows this text.\n"
     "  --version      shows the version.\n"
+    "\n"
+    "Outputs are written whole: into a new file beside the target, which\n"
+    "replaces it only when complete, so a failed or interrupted run leaves an\n"
+    "older file of that name as it was and removes only what it made; a device\n"
+    "or FIFO is written directly and never removed. An output is never one of\n"
+    "the inputs, nor another output. Every refusal comes before anything is\n"
+    "written. Only ordinary files of at most 1114112 bytes (the largest an .fm\n"
+    "file can be) are read.\n"
     "\n"
     "Exit status: 0 done (or every file sound), 1 a file that cannot be read,\n"
     "listed or rendered, a check that found problems, an output that cannot be\n"
@@ -72,10 +86,29 @@ const char kHelp[] =
 
 struct Options {
     bool check = false;
+    bool force = false;
     std::string midi_path;
     std::string svg_path;
     std::vector<std::string> files;
 };
+
+// A rendering to write: the option that asked for it, its file and bytes
+// (held as text: the picture, the larger of the two, is not copied).
+struct Output {
+    const char* option;
+    std::string (*render)(const FmBytes& file);
+    std::string path;
+    std::string bytes;
+};
+
+std::string render_midi(const FmBytes& file)
+{
+    FmBytes midi = export_midi(file);
+    return std::string(midi.begin(), midi.end());
+}
+
+// Writing the listing stopped: standard output cannot take it (a closed pipe).
+struct ListingCut {};
 
 int usage_error(const std::string& message)
 {
@@ -83,38 +116,82 @@ int usage_error(const std::string& message)
     return kUsage;
 }
 
-bool read_file(const std::string& path, FmBytes& bytes)
+void report(const std::string& path, const std::string& problem)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        std::fprintf(stderr, "rzkdump: %s: read error\n", path.c_str());
-    return !failed;
+    std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), problem.c_str());
 }
 
-bool write_file(const std::string& path, const void* data, std::size_t size)
+bool read_input(const std::string& path, FmBytes& bytes)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
+    switch (read_ordinary_file(path, bytes, fm_layout::kLargestFileSize)) {
+    case ReadStatus::ok: return true;
+    case ReadStatus::cannot_open: report(path, file_facts(path).exists ? "cannot be opened" : "no such file"); break;
+    case ReadStatus::not_ordinary: report(path, "not an ordinary file; not read"); break;
+    case ReadStatus::too_large:
+        report(path, "larger than an .fm file can be (" + std::to_string(fm_layout::kLargestFileSize) +
+                         " bytes); not read");
+        break;
+    case ReadStatus::read_error: report(path, "read error"); break;
     }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "rzkdump: %s: write error\n", path.c_str());
-        std::remove(path.c_str());
+    return false;
+}
+
+// Why an output may not be written, or an empty text.
+std::string output_refusal(const Output& output, const Options& options, const std::vector<Output>& before)
+{
+    for (const std::string& input : options.files)
+        if (output.path == input || same_file(output.path, input))
+            return "the output is the input file";
+    for (const Output& other : before)
+        if (output.path == other.path || same_file(output.path, other.path))
+            return std::string("the ") + output.option + " output is also the " + other.option + " output";
+    const FileFacts existing = file_facts(output.path);
+    if (options.force || !existing.ordinary)
+        return std::string();
+    if (!existing.readable)
+        return "cannot be read to tell what it is; not replaced without --force";
+    if (holds_midi_song(output.path))
+        return "is a Standard MIDI File; not replaced without --force";
+    if (holds_fm_file(output.path))
+        return "is an .fm file; not replaced without --force";
+    return std::string();
+}
+
+void discard_all(std::vector<PlatformFile*>& files)
+{
+    for (PlatformFile* f : files)
+        discard_output_file(f);
+    files.clear();
+}
+
+// Writes every output whole, or none when one cannot be made or written.
+bool write_outputs(const std::vector<Output>& outputs)
+{
+    std::vector<PlatformFile*> files;
+    for (const Output& o : outputs) {
+        PlatformFile* f = create_output_file(o.path);
+        if (!f) {
+            report(o.path, "cannot be created");
+            discard_all(files);
+            return false;
+        }
+        files.push_back(f);
     }
-    return ok;
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!write_output_bytes(files[i], reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
+                                outputs[i].bytes.size())) {
+            report(outputs[i].path, "write error");
+            discard_all(files);
+            return false;
+        }
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!commit_output_file(files[i])) {
+            report(outputs[i].path, "write error");
+            files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            discard_all(files);
+            return false;
+        }
+    return true;
 }
 
 int run_check(const std::vector<std::string>& files)
@@ -122,7 +199,7 @@ int run_check(const std::vector<std::string>& files)
     int status = kOk;
     for (const std::string& path : files) {
         FmBytes bytes;
-        if (!read_file(path, bytes)) {
+        if (!read_input(path, bytes)) {
             status = kBadFile;
             continue;
         }
@@ -140,32 +217,41 @@ int run_check(const std::vector<std::string>& files)
 int run_listing(const std::string& path)
 {
     FmBytes bytes;
-    if (!read_file(path, bytes))
+    if (!read_input(path, bytes))
         return kBadFile;
-    std::vector<std::string> errors =
-        list_fm(bytes, path, [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); });
+    std::vector<std::string> errors = list_fm(bytes, path, [](const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            throw ListingCut();
+    });
+    if (std::fflush(stdout) != 0)
+        throw ListingCut();
     for (const std::string& e : errors)
-        std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), e.c_str());
+        report(path, e);
     return errors.empty() ? kOk : kBadFile;
 }
 
 int run_render(const Options& options)
 {
+    std::vector<Output> outputs;
+    if (!options.midi_path.empty())
+        outputs.push_back({"--midi", render_midi, options.midi_path, std::string()});
+    if (!options.svg_path.empty())
+        outputs.push_back({"--svg", export_svg, options.svg_path, std::string()});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        std::string refusal =
+            output_refusal(outputs[i], options, std::vector<Output>(outputs.begin(), outputs.begin() + i));
+        if (!refusal.empty()) {
+            report(outputs[i].path, refusal + "; nothing written");
+            return kBadFile;
+        }
+    }
     const std::string& path = options.files.front();
     FmBytes bytes;
-    if (!read_file(path, bytes))
+    if (!read_input(path, bytes))
         return kBadFile;
-    if (!options.midi_path.empty()) {
-        FmBytes midi = export_midi(bytes);
-        if (!write_file(options.midi_path, midi.data(), midi.size()))
-            return kBadFile;
-    }
-    if (!options.svg_path.empty()) {
-        std::string svg = export_svg(bytes);
-        if (!write_file(options.svg_path, svg.data(), svg.size()))
-            return kBadFile;
-    }
-    return kOk;
+    for (Output& o : outputs)
+        o.bytes = o.render(bytes);
+    return write_outputs(outputs) ? kOk : kBadFile;
 }
 
 // Returns -1 when the options are good, else the exit status.
@@ -186,6 +272,8 @@ int parse(int argc, char** argv, Options& options)
             return kOk;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (arg == "--midi" || arg == "--svg" || arg.rfind("--midi=", 0) == 0 || arg.rfind("--svg=", 0) == 0) {
             bool midi = arg.rfind("--midi", 0) == 0;
             std::string::size_type eq = arg.find('=');
@@ -205,6 +293,8 @@ int parse(int argc, char** argv, Options& options)
     const bool render = !options.midi_path.empty() || !options.svg_path.empty();
     if (options.check && render)
         return usage_error("--check cannot be combined with --midi or --svg");
+    if (options.force && !render)
+        return usage_error("--force goes with --midi or --svg");
     if (options.files.empty())
         return usage_error("no input file");
     if (!options.check && options.files.size() > 1)
@@ -215,6 +305,7 @@ int parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    install_interrupt_cleanup();
     Options options;
     int status = parse(argc, argv, options);
     if (status >= 0)
@@ -226,7 +317,10 @@ int main(int argc, char** argv)
             return run_render(options);
         return run_listing(options.files.front());
     } catch (const FmError& e) {
-        std::fprintf(stderr, "rzkdump: %s: %s\n", options.files.front().c_str(), e.what());
+        report(options.files.front(), e.what());
+        return kBadFile;
+    } catch (const ListingCut&) {
+        std::fprintf(stderr, "rzkdump: standard output cannot be written\n");
         return kBadFile;
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);

@@ -50,6 +50,7 @@ std::string next_token(ConfigText& text)
 {
     skip_separators(text);
     std::string token;
+    bool terminated = false;
     for (;;) {
         int c = read_config_char(text);
         if (c == '*') {
@@ -62,7 +63,9 @@ std::string next_token(ConfigText& text)
             step_back_config_char(text);
             return token;
         }
-        if (token.size() < kTokenLimit)
+        if (c == 0)
+            terminated = true;
+        if (!terminated && token.size() < kTokenLimit)
             token.push_back(static_cast<char>(c));
     }
 }

@@ -24,8 +24,9 @@ void step_back_config_char(ConfigText& text);    // only after a real character
 
 void skip_separators(ConfigText& text);
 // Gathers the next token; "*" when a '*' or the end of the file comes first.
-// Tokens keep at most kTokenLimit characters; the rest of a longer one is
-// read and dropped.
+// A token is a zero-terminated text: it ends at its first 0x00 byte, and the
+// bytes after that up to the token's end are read and dropped. Tokens keep at
+// most kTokenLimit characters; the rest of a longer one is read and dropped.
 std::string next_token(ConfigText& text);
 
 // Reads the whole file into the tables. Fatal errors end the run through

@@ -10,6 +10,8 @@
 #include "driver/console.h"
 #include "driver/message_log.h"
 
+using namespace std::string_literals;
+
 namespace {
 // Every entry of the tables that differs from its initial state, one a line,
 // so that a case states only what its text changes.
@@ -116,6 +118,7 @@ TEST_F(ConfigurationReading, TopLevelScanFindsSectionsByTheirExactKeyword)
         {"text outside sections is ignored", "Song set 12 34\n*program 1 1 1 0 0 0\n", "prog 0: 1 1 1 0 0 0\n", ""},
         {"Program with a capital is not a keyword", "*Program 1 1 1 0 0 0\n*pcmfile 1 A\n", "pcm 1: A\n", ""},
         {"unknown keyword skipped up to the next '*'", "*voices 3 4 5\n*pcmfile 2 B\n", "pcm 2: B\n", ""},
+        {"a keyword ends at its first 0x00 byte", "*pcmfile\0x 2 B\n*pcm\0file 3 C\n"s, "pcm 2: B\n", ""},
         {"a lone '*' is dropped and the next '*' starts a keyword", "**program 2 1 1 0 0 0\n",
          "prog 0: 2 1 1 0 0 0\n", ""},
         {"keyword after blanks and a comment on the next line", "*  ; sections follow\n program 3 2 1 0 0 0\n",
@@ -208,6 +211,8 @@ TEST_F(ConfigurationReading, PcmfileSection)
          "prog 0: 1 1 1 0 0 0\npcm 4: *\n", ""},
         {"names are kept whole up to 255 characters", "*pcmfile 0 LONGER_THAN_12.PCM 255 " + std::string(300, 'n') + "\n",
          "pcm 0: LONGER_THAN_12.PCM\npcm 255: " + std::string(255, 'n') + "\n", ""},
+        {"a name ends at its first 0x00 byte", "*pcmfile 5 a\0b 6 c\n"s, "pcm 5: a\npcm 6: c\n", ""},
+        {"a number ends at its first 0x00 byte", "*pcmfile 1\0" "2 D\n"s, "pcm 1: D\n", ""},
         {"PCM number 256", "*pcmfile 1 A 256 B\n", "pcm 1: A\n", "error in rzk.cfg PCM number 256\n", true},
         {"PCM number -3", "*pcmfile -3 B\n", "", "error in rzk.cfg PCM number -3\n", true},
     };

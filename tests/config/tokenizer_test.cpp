@@ -5,6 +5,8 @@
 
 #include "config/config_reader.h"
 
+using namespace std::string_literals;
+
 namespace {
 struct TokenCase {
     const char* label;
@@ -43,6 +45,8 @@ TEST(Tokenizer, SplitsTokensAtSeparatorsCommentsStarAndEnd)
         {"bytes above 0x7F belong to tokens", "\xE9t\xE9 *", {"\xE9t\xE9"}, "*"},
         {"long token keeps 255 characters, the rest is dropped", long_token + " y\n",
          {std::string(255, 'x'), "y"}, ""},
+        {"a token ends at its first 0x00 byte; the rest of it is read and dropped",
+         "a\0b c \0x \0\0 d*e"s, {"a", "c", "", ""}, "*e"},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.label);

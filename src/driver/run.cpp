@@ -51,10 +51,13 @@ Configuration read_configuration_file(const std::string& name)
 {
     Configuration config;
     std::string found = find_configuration_file(name);
-    std::vector<std::uint8_t> text;
-    if (found.empty() || !read_whole_file(found, text))
+    std::shared_ptr<const InputFile> file = found.empty() ? nullptr : open_input_file(found);
+    if (!file)
         fail("ERROR! Unable to open %s\n", name);
-    read_configuration(config, text);
+    // Read as a stream; the file stays open while its warnings may be read again.
+    read_configuration(config, [file](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
+        return read_input_at(*file, offset, buffer, size);
+    });
     return config;
 }
 

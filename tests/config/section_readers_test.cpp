@@ -220,6 +220,54 @@ TEST_F(ConfigurationReading, PcmfileSection)
         check(c);
 }
 
+// A file may repeat its sections without end, and so its warnings: more than
+// the log holds are printed all the same, in their place, by reading the file
+// again when the log is printed.
+TEST_F(ConfigurationReading, WarningsPastWhatIsHeldArePrintedInTheirPlace)
+{
+    std::string text, warnings;
+    for (int section = 0; section < 200; ++section) {
+        text += "*program\n" + rows("1 0 1 0 0 0", 129);
+        for (int row = 0; row < 129; ++row)
+            warnings += "something wrong in def. file at prog:[" + std::to_string(row) + "%]envelope\n";
+    }
+    struct Case {
+        const char* label;
+        std::string tail;        // after the repeated sections
+        std::string printed;     // after their warnings
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"the reading ends normally; later messages follow the warnings", "*pcmfile 3 C\n", "later\n", false},
+        // The refused row's other values are not read, so they warn of nothing.
+        {"a fatal error after them", "*program 1 0 1 0 0 0 256 0 1 0 0 0\n",
+         "something wrong in def. file at prog:[0%]envelope\nerror in rzk.cfg PCM number 256\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        discard_message_log();
+        console.clear();
+        auto config = std::make_unique<Configuration>();
+        const std::string whole = text + c.tail;
+        bool fatal = false;
+        try {
+            read_configuration(*config, std::vector<std::uint8_t>(whole.begin(), whole.end()));
+        } catch (const FatalExit&) {
+            fatal = true;
+        }
+        EXPECT_EQ(fatal, c.fatal);
+        EXPECT_LT(pending_messages().size(), warnings.size() / 10);
+        if (!fatal) {
+            EXPECT_EQ(console, "");
+            EXPECT_EQ(config->pcm_files.name[3], "C");
+            append_message("later\n");
+            flush_message_log();
+        }
+        EXPECT_EQ(console.size(), warnings.size() + c.printed.size());
+        EXPECT_TRUE(console == warnings + c.printed);
+    }
+}
+
 TEST_F(ConfigurationReading, DrumSetChoice)
 {
     auto config = std::make_unique<Configuration>();

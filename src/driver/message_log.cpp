@@ -1,6 +1,7 @@
 #include "driver/message_log.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -10,22 +11,42 @@ struct DeferredText {
     std::function<void()> write;
 };
 
-// Grows as needed: a long run of warnings within one track is never cut.
+// While tracks are converted it is printed as it fills; elsewhere only the
+// configuration's warnings (held to a bounded size) and fatal messages wait
+// in it.
 std::string g_log;
 std::vector<DeferredText> g_deferred;
+bool g_early_printing = false;
+
+void print_early_when_long()
+{
+    if (g_early_printing && g_log.size() >= kEarlyPrintSize)
+        flush_message_log();
+}
 }
 
 void append_message(std::string_view text)
 {
     g_log.append(text);
+    print_early_when_long();
 }
 
 void append_messagef(const char* format, ...)
 {
+    // The program's messages are short: most are formatted once, in place.
+    char text[256];
     std::va_list args;
     va_start(args, format);
-    g_log.append(format_text_v(format, args));
+    std::va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text)
+        g_log.append(text, static_cast<std::size_t>(length));
+    else
+        g_log.append(format_text_v(format, args));
     va_end(args);
+    print_early_when_long();
 }
 
 void append_deferred_text(std::function<void()> write)
@@ -52,6 +73,16 @@ void flush_message_log()
         text.clear();
         g_log.swap(text);
     }
+}
+
+EarlyPrinting::EarlyPrinting() : previous(g_early_printing)
+{
+    g_early_printing = true;
+}
+
+EarlyPrinting::~EarlyPrinting()
+{
+    g_early_printing = previous;
 }
 
 const std::string& pending_messages()

@@ -68,8 +68,8 @@ void flush_message_log()
         d.write();
     }
     console_print(std::string_view(text).substr(printed));
-    // The buffer is kept for the next messages.
-    if (g_log.empty()) {
+    // A buffer of the usual size is kept for the next messages.
+    if (g_log.empty() && text.capacity() <= 2 * kEarlyPrintSize) {
         text.clear();
         g_log.swap(text);
     }
@@ -92,7 +92,7 @@ const std::string& pending_messages()
 
 void discard_message_log()
 {
-    g_log.clear();
+    std::string().swap(g_log);
     g_deferred.clear();
 }
 

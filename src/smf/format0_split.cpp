@@ -17,6 +17,7 @@ constexpr std::size_t kChunkHead = 8;                // "MTrk" and the length
 constexpr std::int32_t kReferencedData = 64;         // longer data stays where it is
 constexpr std::size_t kPieceBytes = 4096;            // written bytes gathered into one piece
 constexpr std::int64_t kKeptBehind = 16;             // kept before a read, for a step back
+constexpr std::size_t kRemakeWindow = 4096;
 const std::uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
 
 // The bytes of a target made again, from `start` to `end` of its events, as
@@ -283,6 +284,9 @@ void restart(TargetRemake& r)
     r.bytes = RemadeBytes{};
     r.finished = false;
     r.input.pos = r.track_start;
+    // It reads the events of every target but keeps one target's: a small
+    // window reads little of what it passes over.
+    r.input.window_size = kRemakeWindow;
     r.split = std::make_unique<Splitter>(Splitter{r.input, {}, {}, {}});
     r.split->remaking = r.target;
     r.split->remade = &r.bytes;
@@ -298,25 +302,34 @@ void drop_pieces_before(RemadeBytes& bytes, std::int64_t offset)
     }
 }
 
+// A read ends where a run of input data begins or ends, so that data the
+// converter passes over is never read: what is made needs to reach the end of
+// the read, or a run of input data past its start.
+bool covers(const RemadeBytes& bytes, std::int64_t offset, std::size_t size)
+{
+    if (bytes.end >= offset + static_cast<std::int64_t>(size))
+        return true;
+    return !bytes.pieces.empty() && bytes.pieces.back().from_input && bytes.end > offset;
+}
+
 std::size_t remade_read(TargetRemake& r, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
 {
     // The converter reads forward; a step further back starts again.
     if (!r.split || offset < r.bytes.start)
         restart(r);
-    const std::int64_t wanted = offset + static_cast<std::int64_t>(size);
     // Past the target's last event the rest of the input is not read.
-    while (r.bytes.end < wanted && !r.finished) {
+    while (!r.finished && !covers(r.bytes, offset, size)) {
         r.finished = !split_event(*r.split) || r.bytes.end >= r.size;
         drop_pieces_before(r.bytes, offset - kKeptBehind);
     }
     std::size_t copied = 0;
     std::int64_t piece_start = r.bytes.start;
     for (const RemadePiece& piece : r.bytes.pieces) {
-        if (copied == size)
-            break;
         const std::int64_t piece_end = piece_start + static_cast<std::int64_t>(piece_size(piece));
         const std::int64_t at = offset + static_cast<std::int64_t>(copied);
         if (piece_end > at) {
+            if (copied == size || (copied > 0 && piece.from_input))
+                break;
             const std::size_t from = static_cast<std::size_t>(at - piece_start);
             const std::size_t count = std::min(size - copied, piece_size(piece) - from);
             std::size_t got = count;
@@ -325,8 +338,8 @@ std::size_t remade_read(TargetRemake& r, std::int64_t offset, std::uint8_t* buff
             else
                 std::copy_n(piece.bytes.begin() + static_cast<std::ptrdiff_t>(from), count, buffer + copied);
             copied += got;
-            if (got < count)
-                break;   // the input file has shrunk since it was opened
+            if (got < count || piece.from_input)
+                break;   // the input file may have shrunk since it was opened
         }
         piece_start = piece_end;
     }

@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 
 namespace {
-constexpr std::size_t kSourceWindow = 65536;
-
 // Finds the segment that holds `pos` (which lies inside the stream).
 std::size_t segment_of(const SmfReader& reader, std::int64_t pos)
 {
@@ -100,8 +98,8 @@ int read_byte(SmfReader& reader)
     std::int64_t at = s.offset + offset;
     if (s.source != reader.window_source || at < reader.window_offset
         || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
-        reader.window.resize(kSourceWindow);
-        reader.window.resize(reader.sources[s.source](at, reader.window.data(), kSourceWindow));
+        reader.window.resize(reader.window_size);
+        reader.window.resize(reader.sources[s.source](at, reader.window.data(), reader.window_size));
         reader.window_source = s.source;
         reader.window_offset = at;
         if (reader.window.empty())

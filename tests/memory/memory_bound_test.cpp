@@ -2,7 +2,7 @@
 // whole: a long run of stray data bytes, a long title, a long configuration
 // full of warnings, and a format 0 file of many short text events. Each is
 // converted in memory with the console counted, not kept, and the heap that
-// the conversion holds at once is compared with the input's size.
+// the conversion holds at once must stay far below the input's size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +38,9 @@ std::size_t heap_held_by(const std::function<void()>& work, CountedConsole& cons
     set_console_sink([&console](std::string_view text) {
         console.size += text.size();
         console.lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        console.tail = (console.tail + std::string(text.substr(text.size() - std::min<std::size_t>(text.size(), 64))));
-        console.tail.erase(0, console.tail.size() - std::min<std::size_t>(console.tail.size(), 64));
+        console.tail.append(text.substr(text.size() - std::min<std::size_t>(text.size(), 64)));
+        if (console.tail.size() > 64)
+            console.tail.erase(0, console.tail.size() - 64);
     });
     const std::size_t before = heap_in_use();
     reset_heap_peak();

@@ -1,5 +1,6 @@
 #include "engine/channel_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/channel_buffers.h"
@@ -29,12 +30,11 @@ Detune detune_of(std::int32_t bend, std::int32_t bend_range)
     double deviation = std::trunc(std::pow(2.0, exponent) - 4096.0);
     if (deviation >= -127.0 && deviation <= 127.0)
         return {false, static_cast<std::uint16_t>(static_cast<std::int32_t>(deviation) & 0xFF)};
-    // Absurd bend ranges take the value far beyond 32 bits; its low 16 bits
-    // are exact through fmod.
-    double low = std::isfinite(deviation) ? std::fmod(deviation, 65536.0) : 0.0;
-    if (low < 0)
-        low += 65536.0;
-    return {true, static_cast<std::uint16_t>(static_cast<std::uint32_t>(low))};
+    // Bend ranges above 38 semitones take an upward bend past the 16-bit
+    // operand (and far past 32 bits for absurd ranges); it stops at the end
+    // of the operand's range instead of wrapping into a downward detune.
+    double clamped = std::clamp(deviation, -32768.0, 32767.0);
+    return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
 }
 
 void append_detune_command(Conversion& cv, int slot)

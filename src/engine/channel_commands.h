@@ -11,8 +11,9 @@ void append_modulation_command(Conversion& cv, int slot);
 void append_detune_command(Conversion& cv, int slot);
 
 // The detune of a bend: the deviation of the frequency ratio from 1 in units
-// of 1/4096, truncated toward zero, kept as its low 16 bits when it does not
-// fit the one-byte form. `wide` tells which form it takes.
+// of 1/4096, truncated toward zero and held within the 16-bit operand's
+// range. `wide` tells whether it takes the two-byte form; `value` holds its
+// bits.
 struct Detune {
     bool wide;
     std::uint16_t value;

@@ -22,7 +22,7 @@ void refresh_slot(Conversion& cv, int s, ParameterCommand command)
     wait_step(cv, s);
     append_byte(cv, s, cmd::kTie);
     command(cv, s);
-    append_byte(cv, s, melodic_note_byte(cv, slot_of(cv, s).note));
+    append_byte(cv, s, slot_of(cv, s).note_byte);
 }
 
 void append_level_command(Conversion& cv, int s)

@@ -27,9 +27,3 @@ std::int16_t latch_track_program(Conversion& cv)
         st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
     return st.track_program;
 }
-
-std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
-{
-    std::int32_t octave = program_row(cv.config, cv.state.track_program).octave;
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(key + 12 * octave - 12) & 0xFF);
-}

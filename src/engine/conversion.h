@@ -31,6 +31,9 @@ struct ChannelStreamTable {
 
 struct Slot {
     std::int16_t note = 0;         // folded key sounding; 0 = silent
+    // The byte the sounding note was written with: its ties repeat it even
+    // when a program with another octave shift has been selected since.
+    std::uint8_t note_byte = 0;
     std::int16_t drum_key = 0;
     std::int16_t last_level = 0;
     std::int16_t volume = kNotSet;
@@ -117,6 +120,3 @@ bool is_drum_channel(const ConverterState& state, int midi_channel);
 
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);
-
-// The byte a melodic note is written with: key + 12 x octave - 12, low 8 bits.
-std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key);

@@ -1,10 +1,12 @@
 #include "engine/levels.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "config/decimal_number.h"
-
 namespace {
+constexpr std::int32_t kLowestLevel = 0;
+constexpr std::int32_t kHighestLevel = 255;
+
 // The curve value C of a slot, after the track program and the slot's volume
 // have been settled.
 std::int32_t curve_of_slot(Conversion& cv, int slot)
@@ -25,9 +27,12 @@ std::int32_t sends(const ConverterState& st)
     return st.reverb_send / 50 + st.chorus_send / 23;
 }
 
+// The level operand is one byte: switches and offsets far enough out would
+// wrap a level into the opposite end of the scale, so it stops at either end.
 std::int16_t scaled_level(std::int32_t t)
 {
-    return low16_signed((t * 87) / 127 + 40);
+    std::int32_t level = (t * 87) / 127 + 40;
+    return static_cast<std::int16_t>(std::clamp(level, kLowestLevel, kHighestLevel));
 }
 }
 

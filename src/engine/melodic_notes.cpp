@@ -20,6 +20,12 @@ std::uint8_t low_byte(std::int32_t value)
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
 }
 
+// The byte a note of the track program is written with.
+std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
+{
+    return low_byte(key + 12 * program_row(cv.config, cv.state.track_program).octave - 12);
+}
+
 // Moves the key by octaves until key + 12 x octave lies from 12 to 107.
 std::int32_t fold_key(const Conversion& cv, std::int32_t key)
 {
@@ -96,7 +102,8 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
     }
     if (slot.voice != st.track_program)
         select_voice(cv, s);
-    append_byte(cv, s, melodic_note_byte(cv, key));
+    slot.note_byte = melodic_note_byte(cv, key);
+    append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);
 }
 

@@ -91,7 +91,7 @@ void handle_tempo(Conversion& cv)
     std::uint8_t high = static_cast<std::uint8_t>((cv.state.tempo_value >> 8) & 0xFF);
     const Slot& slot0 = cv.slots.slot[0];
     if (slot0.note != 0)
-        append_bytes(cv, 0, {cmd::kTie, cmd::kTempo, low, high, melodic_note_byte(cv, slot0.note)});
+        append_bytes(cv, 0, {cmd::kTie, cmd::kTempo, low, high, slot0.note_byte});
     else
         append_bytes(cv, 0, {cmd::kTempo, low, high, cmd::kRest});
 }

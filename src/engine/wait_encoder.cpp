@@ -76,7 +76,7 @@ void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
         append_byte(cv, slot, low_byte(kLengthByteLimit));
         if (s.note != 0) {
             append_byte(cv, slot, cmd::kTie);
-            append_byte(cv, slot, melodic_note_byte(cv, s.note));
+            append_byte(cv, slot, s.note_byte);
         } else {
             append_byte(cv, slot, cmd::kRest);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/abort_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,7 +27,15 @@ void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
     reader = SmfReader{};
     std::int64_t size = input_file_size(*file);
     reader.sources.push_back([file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        return read_input_at(*file, offset, buffer, count);
+        // Only bytes the file had when it was opened are asked for: fewer is
+        // a read that failed, or a file cut short since, never the end of the
+        // song.
+        const std::int64_t left = std::max<std::int64_t>(input_file_size(*file) - offset, 0);
+        const std::size_t wanted = left < static_cast<std::int64_t>(count) ? static_cast<std::size_t>(left) : count;
+        const std::size_t got = read_input_at(*file, offset, buffer, wanted);
+        if (got < wanted)
+            abort_unreadable_input(input_file_path(*file));
+        return got;
     });
     reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size), 0});
 }
@@ -103,7 +112,7 @@ int read_byte(SmfReader& reader)
         reader.window_source = s.source;
         reader.window_offset = at;
         if (reader.window.empty())
-            return -1;   // the file has shrunk since it was opened
+            return -1;   // a source with nothing at this offset
     }
     ++reader.pos;
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];

@@ -78,7 +78,16 @@ const OffsetCase kOffsetCases[] = {
     {"sends just below a step add nothing", 0, 0, 0, 49, 22, 119, 120},
     {"sends of 50 and 23 add one each", 0, 0, 0, 50, 23, 120, 122},
     {"drum volume 10 counts for drums only", 0, 0, 10, 0, 0, 119, 127},
-    {"a negative level truncates toward zero", 0, -200, 0, 0, 0, -17, -16},
+    // Levels stop at 0 and 255 instead of wrapping into the other end.
+    {"main volume -175: melodic 0, drum 1, both in range", 0, -175, 0, 0, 0, 0, 1},
+    {"main volume -176: melodic -1 stops at 0", 0, -176, 0, 0, 0, 0, 1},
+    {"main volume -200: -17 and -16 stop at 0", 0, -200, 0, 0, 0, 0, 0},
+    {"main volume 198: melodic 255, drum 256 stops at 255", 0, 198, 0, 0, 0, 255, 255},
+    {"main volume 300: 324 and 326 stop at 255", 0, 300, 0, 0, 0, 255, 255},
+    {"drum volume 400 stops the drum level only", 0, 0, 400, 0, 0, 119, 255},
+    {"program level offset -300 with drum volume 300", -300, 0, 300, 0, 0, 0, 255},
+    {"the far ends of the 16-bit switches", 32767, 32767, 32767, 0, 0, 255, 255},
+    {"the far ends of the 16-bit switches, downwards", -32768, -32768, -32768, 0, 0, 0, 0},
 };
 
 class Offsets : public ::testing::TestWithParam<OffsetCase> {};
@@ -189,8 +198,11 @@ const DetuneCase kDetuneCases[] = {
     {0, 12, "7E 00 F8"},  {127, 12, "7E A7 0F"},
     // -127 is the lowest one-byte detune; the next step down is -130.
     {29, 1, "77 81"},     {28, 1, "7E 7E FF"},
+    // 38 semitones is the widest range whose upward bend fits two bytes;
+    // beyond it the detune stops at 32767.
+    {127, 38, "7E D4 7A"}, {127, 39, "7E FF 7F"},
     // Ranges from the GS message: negative, and far beyond 16 bits.
-    {72, -8, "7E 1B FF"}, {127, 191, "7E CD DE"}, {0, 191, "7E 01 F0"}, {0, -63, "7E DF 50"},
+    {72, -8, "7E 1B FF"}, {127, 191, "7E FF 7F"}, {0, 191, "7E 01 F0"}, {0, -63, "7E FF 7F"},
 };
 
 TEST(Detune, FromBendAndTheChannelsRange)
@@ -205,14 +217,18 @@ TEST(Detune, FromBendAndTheChannelsRange)
     }
 }
 
-TEST(Detune, ValuesBeyondThirtyTwoBitsKeepTheirLowSixteenBits)
+TEST(Detune, StopsAtTheEndOfTheTwoByteOperand)
 {
-    // 2^36.6 - 4096 = 104838302532; 2^31.7 - 4096 = 3458497557.
-    Detune wide = detune_of(127, 300);
-    EXPECT_TRUE(wide.wide);
-    EXPECT_EQ(wide.value, 0x8B44);
-    Detune above_int32 = detune_of(127, 240);
-    EXPECT_TRUE(above_int32.wide);
-    EXPECT_EQ(above_int32.value, 0x7C15);
+    // 2^36.6 - 4096 = 104838302532; 2^31.7 - 4096 = 3458497557; with a
+    // range of 32767 the power is beyond any double.
+    for (int range : {39, 240, 300, 1000, 32767}) {
+        Detune d = detune_of(127, range);
+        EXPECT_TRUE(d.wide) << "range " << range;
+        EXPECT_EQ(d.value, 0x7FFF) << "range " << range;
+    }
+    // Downwards the detune never passes -4096, whatever the range.
+    Detune down = detune_of(0, 32767);
+    EXPECT_TRUE(down.wide);
+    EXPECT_EQ(down.value, 0xF000);
 }
 }

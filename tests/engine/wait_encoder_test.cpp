@@ -88,7 +88,9 @@ TEST_P(WaitForms, WritesTheStream)
     SlotBench bench;
     for (const Item& item : GetParam().items) {
         bench.append({static_cast<std::uint8_t>(item.byte)});
-        bench.cv->slots.slot[0].note = item.sounding ? static_cast<std::int16_t>(item.byte) : 0;
+        Slot& slot = bench.cv->slots.slot[0];
+        slot.note = item.sounding ? static_cast<std::int16_t>(item.byte) : 0;
+        slot.note_byte = static_cast<std::uint8_t>(item.byte);
         emit_wait(*bench.cv, item.wait, 0);
     }
     EXPECT_EQ(bench.stream(), to_hex(from_hex(GetParam().expected))) << GetParam().name;
@@ -104,13 +106,15 @@ TEST(EmitWait, ZeroKeepsTheCommandsBeforeTheItem)
     EXPECT_EQ(bench.stream(), "6D 77 73 05");
 }
 
-TEST(EmitWait, TiedPiecesUseTheNoteByteOfTheTrackProgram)
+TEST(EmitWait, TiedPiecesRepeatTheNoteByteTheSlotStartedWith)
 {
-    // Octave 2: key 48 sounds as note byte 0x3C.
+    // Key 48 started as note byte 0x3C under octave 2; the track program now
+    // has octave 3, which would make it 0x48.
     SlotBench bench;
-    bench.config.programs.rows[0].octave = 2;
+    bench.config.programs.rows[0].octave = 3;
     bench.append({0x3C});
     bench.cv->slots.slot[0].note = 48;
+    bench.cv->slots.slot[0].note_byte = 0x3C;
     emit_wait(*bench.cv, 200, 0);
     EXPECT_EQ(bench.stream(), "3C C0 74 3C 08");
 }

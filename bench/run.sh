@@ -8,7 +8,10 @@
 #   2. a 50 MB format 1 file and a 20 MB format 0 file (long text and SysEx
 #      events around a few hundred notes) against `cat` of the same file;
 #   3. time and peak memory as such a file grows 1x, 2x, 4x, 8x;
-#   4. Google Benchmark micro-benchmarks of one conversion in memory and of
+#   4. peak memory for crafted inputs of 100 MB (CRAFTED_MB): data bytes
+#      without a status byte, a title, short text events in a format 0 file,
+#      and a configuration file;
+#   5. Google Benchmark micro-benchmarks of one conversion in memory and of
 #      the wait encoder.
 #
 # Ratios are medians over interleaved rounds, so that a noisy machine slows
@@ -22,11 +25,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 build=${BUILD_DIR:-$top/build-bench}
 rounds=${ROUNDS:-7}
+crafted_mb=${CRAFTED_MB:-100}
 
 bash .ci/ensure-packages cmake g++ make libbenchmark-dev midicsv
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target ostrel micro_bench make_large_smf measure -j 2 >/dev/null
+cmake --build "$build" --target ostrel micro_bench make_large_smf make_crafted_input measure -j 2 >/dev/null
 
 ostrel=$build/src/ostrel
 measure=$build/bench/measure
@@ -51,6 +55,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 peak_limit_kb=8192
+crafted_limit_kb=16384
 verdicts=()
 verdict() {  # NAME VALUE LIMIT: VALUE must be at most LIMIT
   if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
@@ -137,7 +142,25 @@ for series in "1 6.25" "0 2.5"; do
 done
 
 echo
-echo "== 4. micro-benchmarks"
+echo "== 4. crafted inputs of $crafted_mb MB: peak memory"
+crafted=$work/crafted
+mkdir -p "$crafted"
+cp examples/rzk.cfg examples/demo.mid "$crafted"/
+# KIND, the file it makes, and the command line that converts it.
+for row in "strays strays.mid strays.mid" "title title.mid title.mid" "texts0 texts0.mid texts0.mid" \
+  "config big.cfg demo.mid //big.cfg"; do
+  set -- $row
+  kind=$1 file=$2
+  shift 2
+  "$build/bench/make_crafted_input" "$kind" "$crafted_mb" "$crafted/$file"
+  result=$(cd "$crafted" && run 1 "$ostrel" "$@") || exit 1
+  printf '%-7s %s: %.2f s, peak %s MB\n' "$kind" "$*" "$(field "$result" 1)" "$(mb "$(field "$result" 3)")"
+  verdict "$kind peak memory (KB)" "$(field "$result" 3)" $crafted_limit_kb
+  rm -f "$crafted/$file"
+done
+
+echo
+echo "== 5. micro-benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.5
 
 echo

@@ -1,7 +1,7 @@
 #include "config/section_readers.h"
 
 #include "config/decimal_number.h"
-#include "driver/message_log.h"
+#include "driver/console.h"
 
 namespace {
 bool is_end(const std::string& token)
@@ -20,25 +20,24 @@ std::int16_t next_number(ConfigText& text)
 }
 
 // A PCM number indexes the 256 PCM file names and used-flags: anything else
-// is refused as soon as it is read.
-std::int16_t checked_pcm_number(std::int16_t number)
+// is refused as soon as it is read (a reading that goes on after the refusal
+// gets PCM number 0).
+std::int16_t checked_pcm_number(ConfigText& text, std::int16_t number)
 {
     if (number < 0 || number >= kPcmNumbers) {
-        append_messagef("error in rzk.cfg PCM number %d\n", number);
-        fatal_exit();
+        config_error(text, format_text("error in rzk.cfg PCM number %d\n", number));
+        return 0;
     }
     return number;
 }
 
-void warn_envelope(const char* table, int row, std::int16_t envelope)
+void warn_envelope(ConfigText& text, const char* table, int row, std::int16_t envelope)
 {
     if (envelope >= 1 && envelope <= 4)
         return;
     // The text keeps its literal "%]" after the number.
-    append_message("something wrong in def. file at ");
-    append_message(table);
-    append_messagef(":[%d", row);
-    append_message("%]envelope\n");
+    config_warning(text, "something wrong in def. file at " + std::string(table) + format_text(":[%d", row)
+                             + "%]envelope\n");
 }
 }
 
@@ -50,7 +49,7 @@ void read_pcmfile_section(ConfigText& text, Configuration& config)
             return;
         if (token[0] == '\\')
             continue;
-        std::int16_t number = checked_pcm_number(number_of(token));
+        std::int16_t number = checked_pcm_number(text, number_of(token));
         config.pcm_files.name[static_cast<std::size_t>(number)] = next_token(text);
     }
 }
@@ -65,10 +64,10 @@ void read_program_section(ConfigText& text, Configuration& config)
         bool stored = row < kProgramRows;
         ProgramRow ignored;
         ProgramRow& r = stored ? config.programs.rows[static_cast<std::size_t>(row)] : ignored;
-        r.pcm_number = stored ? checked_pcm_number(number_of(first)) : number_of(first);
+        r.pcm_number = stored ? checked_pcm_number(text, number_of(first)) : number_of(first);
         r.envelope = next_number(text);
         if (stored)
-            warn_envelope("prog", row, r.envelope);
+            warn_envelope(text, "prog", row, r.envelope);
         r.octave = next_number(text);
         r.level_offset = next_number(text);
         r.extra_2 = next_number(text);
@@ -80,8 +79,8 @@ void read_drumset_section(ConfigText& text, Configuration& config)
 {
     std::string token = next_token(text);
     if (token[0] < '0' || token[0] > '9') {
-        append_message("error in rzk.cfg '*drumset'\n");
-        fatal_exit();
+        config_error(text, "error in rzk.cfg '*drumset'\n");
+        return;
     }
     config.drums.count = static_cast<std::int16_t>(token[0] - '0');
 }
@@ -109,10 +108,10 @@ void read_drum_section(ConfigText& text, Configuration& config, SectionState& st
         bool stored = set < kDrumSets && key < kDrumKeyRows;
         DrumKeyRow ignored;
         DrumKeyRow& r = stored ? config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)] : ignored;
-        r.pcm_number = stored ? checked_pcm_number(number_of(first)) : number_of(first);
+        r.pcm_number = stored ? checked_pcm_number(text, number_of(first)) : number_of(first);
         r.envelope = next_number(text);
         if (stored)
-            warn_envelope("drum", key, r.envelope);
+            warn_envelope(text, "drum", key, r.envelope);
         r.note = next_number(text);
         r.level_offset = next_number(text);
         r.pan = next_number(text);

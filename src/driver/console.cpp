@@ -2,11 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "platform/platform.h"
 
 namespace {
-std::string* g_capture = nullptr;
+ConsoleSink g_sink;
 }
 
 std::string format_text_v(const char* format, std::va_list args)
@@ -24,8 +25,8 @@ std::string format_text_v(const char* format, std::va_list args)
 
 void console_print(std::string_view text)
 {
-    if (g_capture)
-        g_capture->append(text);
+    if (g_sink)
+        g_sink(text);
     else
         write_standard_output(text.data(), text.size());
 }
@@ -39,9 +40,17 @@ void console_printf(const char* format, ...)
     console_print(text);
 }
 
+void set_console_sink(ConsoleSink sink)
+{
+    g_sink = std::move(sink);
+}
+
 void set_console_capture(std::string* capture)
 {
-    g_capture = capture;
+    if (capture)
+        set_console_sink([capture](std::string_view text) { capture->append(text); });
+    else
+        set_console_sink(nullptr);
 }
 
 std::string format_text(const char* format, ...)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@
 void console_print(std::string_view text);
 void console_printf(const char* format, ...) OSTREL_PRINTF(1, 2);
 
-// While a capture is set, console text is appended to it instead of being
-// printed; nullptr restores the real console.
+// While a sink is set, console text is handed to it, one piece per print,
+// instead of being printed; an empty sink restores the real console.
+using ConsoleSink = std::function<void(std::string_view)>;
+void set_console_sink(ConsoleSink sink);
+// The same, appending to a string; nullptr restores the real console.
 void set_console_capture(std::string* capture);
 
 // printf-style formatting into a std::string, without any length limit.

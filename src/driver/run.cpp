@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -45,10 +46,19 @@ Configuration read_configuration_file(const std::string& name)
 {
     Configuration config;
     std::string found = find_configuration_file(name);
-    std::vector<std::uint8_t> text;
-    if (found.empty() || !read_whole_file(found, text))
+    std::shared_ptr<const InputFile> file = found.empty() ? nullptr : open_input_file(found);
+    if (!file)
         fail("ERROR! Unable to open %s\n", name);
-    read_configuration(config, text);
+    // Read as a stream; the file stays open while its warnings may be read
+    // again. A read that fails ends the run as a file that cannot be opened.
+    read_configuration(config, [file, name](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
+        const std::int64_t left = std::max<std::int64_t>(input_file_size(*file) - offset, 0);
+        const std::size_t wanted = left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
+        const std::size_t got = read_input_at(*file, offset, buffer, wanted);
+        if (got < wanted)
+            fail("ERROR! Unable to open %s\n", name);
+        return got;
+    });
     return config;
 }
 

@@ -132,8 +132,9 @@ void handle_name(Conversion& cv)
             break;   // the input ends inside the name; the track loop reports it
         if (kept.size() < kNameSearchLimit)
             kept.push_back(static_cast<char>(b));
+        const char echoed = static_cast<char>(b);
         if (b != 0)
-            append_message(std::string(1, static_cast<char>(b)));
+            append_message(std::string_view(&echoed, 1));
         if (title && i < kTitleLimit)
             output_write_byte(cv.out, static_cast<std::uint8_t>(b));
         else if (!title && i < kTextCommandLimit)

@@ -183,6 +183,9 @@ void convert_file(Conversion& cv)
 {
     start_file(cv);
     read_smf_header(cv);
+    // From here on nothing reaches the console but through the log until the
+    // conversion is done, so the log may be printed as it fills.
+    EarlyPrinting early;
     while (find_next_track(cv) == 0) {
         start_track(cv);
         run_event_loop(cv);

@@ -6,8 +6,6 @@
 #include "platform/platform.h"
 
 namespace {
-constexpr std::size_t kFileWindow = 65536;
-
 // Finds the segment that holds `pos` (which lies inside the stream).
 std::size_t segment_of(const SmfReader& reader, std::int64_t pos)
 {
@@ -21,15 +19,25 @@ void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes)
     auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     reader = SmfReader{};
     reader.owners.push_back(owned);
-    reader_append(reader, {owned->data(), 0, owned->size()});
+    reader_append(reader, {owned->data(), 0, owned->size(), 0});
 }
 
 void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
 {
     reader = SmfReader{};
     std::int64_t size = input_file_size(*file);
-    reader.file = std::move(file);
-    reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size)});
+    reader.sources.push_back([file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
+        // Only bytes the file had when it was opened are asked for: fewer is
+        // a read that failed, or a file cut short since, never the end of the
+        // song.
+        const std::int64_t left = std::max<std::int64_t>(input_file_size(*file) - offset, 0);
+        const std::size_t wanted = left < static_cast<std::int64_t>(count) ? static_cast<std::size_t>(left) : count;
+        const std::size_t got = read_input_at(*file, offset, buffer, wanted);
+        if (got < wanted)
+            abort_unreadable_input(input_file_path(*file));
+        return got;
+    });
+    reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size), 0});
 }
 
 void reader_append(SmfReader& reader, SmfSegment segment)
@@ -62,9 +70,22 @@ bool take_run(SmfReader& reader, std::int32_t count, SmfSegment& run)
     std::int64_t offset = reader.pos - reader.segment_starts[k];
     if (offset + count > static_cast<std::int64_t>(s.size))
         return false;
-    run = {s.data ? s.data + offset : nullptr, s.file_offset + offset, static_cast<std::size_t>(count)};
+    run = {s.data ? s.data + offset : nullptr, s.offset + offset, static_cast<std::size_t>(count), s.source};
     reader.pos += count;
     return true;
+}
+
+std::size_t read_run(const SmfReader& reader, const SmfSegment& run, std::size_t from, std::uint8_t* buffer,
+                     std::size_t size)
+{
+    if (from >= run.size)
+        return 0;
+    std::size_t count = std::min(size, run.size - from);
+    if (run.data) {
+        std::copy_n(run.data + from, count, buffer);
+        return count;
+    }
+    return reader.sources[run.source](run.offset + static_cast<std::int64_t>(from), buffer, count);
 }
 
 int read_byte(SmfReader& reader)
@@ -83,18 +104,15 @@ int read_byte(SmfReader& reader)
         ++reader.pos;
         return s.data[offset];
     }
-    std::int64_t at = s.file_offset + offset;
-    if (at < reader.window_offset || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
-        const std::int64_t left = input_file_size(*reader.file) - at;
-        const std::size_t wanted = left < static_cast<std::int64_t>(kFileWindow) ? static_cast<std::size_t>(left)
-                                                                                 : kFileWindow;
-        reader.window.resize(wanted);
-        reader.window.resize(read_input_at(*reader.file, at, reader.window.data(), wanted));
+    std::int64_t at = s.offset + offset;
+    if (s.source != reader.window_source || at < reader.window_offset
+        || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
+        reader.window.resize(reader.window_size);
+        reader.window.resize(reader.sources[s.source](at, reader.window.data(), reader.window_size));
+        reader.window_source = s.source;
         reader.window_offset = at;
-        // A read that fails, or a file cut short since it was opened, is not
-        // the end of the song.
-        if (reader.window.size() < wanted)
-            abort_unreadable_input(input_file_path(*reader.file));
+        if (reader.window.empty())
+            return -1;   // a source with nothing at this offset
     }
     ++reader.pos;
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];

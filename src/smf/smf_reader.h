@@ -1,31 +1,40 @@
 // The byte reader over the input Standard MIDI File. The input is a sequence
 // of byte runs, read as one stream: runs in memory (a buffer, the bytes a
-// format 0 split wrote) and runs of the input file, which is read through a
-// small window only where the converter looks. It
-// behaves like a buffered file: the end of the data reads as -1 without
-// moving the position, seeks may go past the end, and a step back moves the
-// position one byte back from wherever it is.
+// format 0 split wrote) and runs of a source that is read through a small
+// window only where the converter looks (the input file, or a part of a
+// format 0 split that is made again whenever it is read). It behaves like a
+// buffered file: the end of the data reads as -1 without moving the
+// position, seeks may go past the end, and a step back moves the position one
+// byte back from wherever it is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct InputFile;
 
+// Reads up to `size` bytes at `offset` of a source; the count read, 0 at the
+// end or on error.
+using SmfSource = std::function<std::size_t(std::int64_t offset, std::uint8_t* buffer, std::size_t size)>;
+
 struct SmfSegment {
-    const std::uint8_t* data;   // nullptr: the run is in the input file
-    std::int64_t file_offset;
+    const std::uint8_t* data;   // nullptr: the run is read from a source
+    std::int64_t offset;        // where the run starts in that source
     std::size_t size;
+    std::size_t source = 0;     // index into SmfReader::sources
 };
 
 struct SmfReader {
     std::vector<SmfSegment> segments;
     std::vector<std::int64_t> segment_starts;
     std::vector<std::shared_ptr<const void>> owners;   // keep the runs in memory alive
-    std::shared_ptr<const InputFile> file;
-    std::vector<std::uint8_t> window;                  // the file bytes read last
+    std::vector<SmfSource> sources;
+    std::vector<std::uint8_t> window;                  // the source bytes read last
+    std::size_t window_size = 65536;
+    std::size_t window_source = 0;
     std::int64_t window_offset = 0;
     std::int64_t size = 0;
     std::int64_t pos = 0;
@@ -43,6 +52,10 @@ std::vector<std::uint8_t> reader_contents(SmfReader& reader);
 // The next `count` bytes as one run, when they lie within one (the position
 // then moves past them); false otherwise, and the position stays.
 bool take_run(SmfReader& reader, std::int32_t count, SmfSegment& run);
+// Copies up to `size` bytes of a run of this reader, from `from` on, without
+// moving the position; the count copied.
+std::size_t read_run(const SmfReader& reader, const SmfSegment& run, std::size_t from, std::uint8_t* buffer,
+                     std::size_t size);
 
 int read_byte(SmfReader& reader);                       // 0..255, or -1 at the end
 void skip_bytes(SmfReader& reader, std::int32_t count); // relative to the position

@@ -10,6 +10,8 @@
 #include "driver/console.h"
 #include "driver/message_log.h"
 
+using namespace std::string_literals;
+
 namespace {
 // Every entry of the tables that differs from its initial state, one a line,
 // so that a case states only what its text changes.
@@ -116,6 +118,7 @@ TEST_F(ConfigurationReading, TopLevelScanFindsSectionsByTheirExactKeyword)
         {"text outside sections is ignored", "Song set 12 34\n*program 1 1 1 0 0 0\n", "prog 0: 1 1 1 0 0 0\n", ""},
         {"Program with a capital is not a keyword", "*Program 1 1 1 0 0 0\n*pcmfile 1 A\n", "pcm 1: A\n", ""},
         {"unknown keyword skipped up to the next '*'", "*voices 3 4 5\n*pcmfile 2 B\n", "pcm 2: B\n", ""},
+        {"a keyword ends at its first 0x00 byte", "*pcmfile\0x 2 B\n*pcm\0file 3 C\n"s, "pcm 2: B\n", ""},
         {"a lone '*' is dropped and the next '*' starts a keyword", "**program 2 1 1 0 0 0\n",
          "prog 0: 2 1 1 0 0 0\n", ""},
         {"keyword after blanks and a comment on the next line", "*  ; sections follow\n program 3 2 1 0 0 0\n",
@@ -208,11 +211,61 @@ TEST_F(ConfigurationReading, PcmfileSection)
          "prog 0: 1 1 1 0 0 0\npcm 4: *\n", ""},
         {"names are kept whole up to 255 characters", "*pcmfile 0 LONGER_THAN_12.PCM 255 " + std::string(300, 'n') + "\n",
          "pcm 0: LONGER_THAN_12.PCM\npcm 255: " + std::string(255, 'n') + "\n", ""},
+        {"a name ends at its first 0x00 byte", "*pcmfile 5 a\0b 6 c\n"s, "pcm 5: a\npcm 6: c\n", ""},
+        {"a number ends at its first 0x00 byte", "*pcmfile 1\0" "2 D\n"s, "pcm 1: D\n", ""},
         {"PCM number 256", "*pcmfile 1 A 256 B\n", "pcm 1: A\n", "error in rzk.cfg PCM number 256\n", true},
         {"PCM number -3", "*pcmfile -3 B\n", "", "error in rzk.cfg PCM number -3\n", true},
     };
     for (const ConfigCase& c : cases)
         check(c);
+}
+
+// A file may repeat its sections without end, and so its warnings: more than
+// the log holds are printed all the same, in their place, by reading the file
+// again when the log is printed.
+TEST_F(ConfigurationReading, WarningsPastWhatIsHeldArePrintedInTheirPlace)
+{
+    std::string text, warnings;
+    for (int section = 0; section < 200; ++section) {
+        text += "*program\n" + rows("1 0 1 0 0 0", 129);
+        for (int row = 0; row < 129; ++row)
+            warnings += "something wrong in def. file at prog:[" + std::to_string(row) + "%]envelope\n";
+    }
+    struct Case {
+        const char* label;
+        std::string tail;        // after the repeated sections
+        std::string printed;     // after their warnings
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"the reading ends normally; later messages follow the warnings", "*pcmfile 3 C\n", "later\n", false},
+        // The refused row's other values are not read, so they warn of nothing.
+        {"a fatal error after them", "*program 1 0 1 0 0 0 256 0 1 0 0 0\n",
+         "something wrong in def. file at prog:[0%]envelope\nerror in rzk.cfg PCM number 256\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        discard_message_log();
+        console.clear();
+        auto config = std::make_unique<Configuration>();
+        const std::string whole = text + c.tail;
+        bool fatal = false;
+        try {
+            read_configuration(*config, std::vector<std::uint8_t>(whole.begin(), whole.end()));
+        } catch (const FatalExit&) {
+            fatal = true;
+        }
+        EXPECT_EQ(fatal, c.fatal);
+        EXPECT_LT(pending_messages().size(), warnings.size() / 10);
+        if (!fatal) {
+            EXPECT_EQ(console, "");
+            EXPECT_EQ(config->pcm_files.name[3], "C");
+            append_message("later\n");
+            flush_message_log();
+        }
+        EXPECT_EQ(console.size(), warnings.size() + c.printed.size());
+        EXPECT_TRUE(console == warnings + c.printed);
+    }
 }
 
 TEST_F(ConfigurationReading, DrumSetChoice)

@@ -5,6 +5,8 @@
 
 #include "config/config_reader.h"
 
+using namespace std::string_literals;
+
 namespace {
 struct TokenCase {
     const char* label;
@@ -13,9 +15,12 @@ struct TokenCase {
     std::string rest;                  // what is still unread after that "*"
 };
 
-std::string rest_of(const ConfigText& text)
+std::string rest_of(ConfigText& text)
 {
-    return std::string(text.bytes.begin() + static_cast<std::ptrdiff_t>(text.pos), text.bytes.end());
+    std::string rest;
+    for (int c = read_config_char(text); c != -1; c = read_config_char(text))
+        rest.push_back(static_cast<char>(c));
+    return rest;
 }
 
 // Reads tokens up to the first "*" (which never consumes a '*').
@@ -43,11 +48,13 @@ TEST(Tokenizer, SplitsTokensAtSeparatorsCommentsStarAndEnd)
         {"bytes above 0x7F belong to tokens", "\xE9t\xE9 *", {"\xE9t\xE9"}, "*"},
         {"long token keeps 255 characters, the rest is dropped", long_token + " y\n",
          {std::string(255, 'x'), "y"}, ""},
+        {"a token ends at its first 0x00 byte; the rest of it is read and dropped",
+         "a\0b c \0x \0\0 d*e"s, {"a", "c", "", ""}, "*e"},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
-        ConfigText text{bytes};
+        ConfigText text{config_bytes_source(bytes)};
         EXPECT_EQ(tokens_until_star(text), c.tokens);
         EXPECT_EQ(rest_of(text), c.rest);
     }
@@ -56,7 +63,7 @@ TEST(Tokenizer, SplitsTokensAtSeparatorsCommentsStarAndEnd)
 TEST(Tokenizer, EndOfFileIsMetAgainByEveryLaterRead)
 {
     std::vector<std::uint8_t> bytes = {'7'};
-    ConfigText text{bytes};
+    ConfigText text{config_bytes_source(bytes)};
     EXPECT_EQ(next_token(text), "*");
     EXPECT_EQ(next_token(text), "*");
     EXPECT_EQ(read_config_char(text), -1);
@@ -66,8 +73,26 @@ TEST(Tokenizer, SkipSeparatorsStopsAtTheFirstCharacterOfAToken)
 {
     const std::string source = " ,;c\n\t=:\r\nab";
     std::vector<std::uint8_t> bytes(source.begin(), source.end());
-    ConfigText text{bytes};
+    ConfigText text{config_bytes_source(bytes)};
     skip_separators(text);
     EXPECT_EQ(read_config_char(text), 'a');
+}
+
+// The file is read through a window much smaller than the text: tokens,
+// comments and the step back after a token fall on every window edge.
+TEST(Tokenizer, ReadsAcrossTheReadWindowLikeOneText)
+{
+    std::string source;
+    std::vector<std::string> expected;
+    for (int i = 0; source.size() < 20000; ++i) {
+        std::string token = "t" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
+        source += token + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " ;c\n" : ",");
+        expected.push_back(token);
+    }
+    std::vector<std::uint8_t> bytes(source.begin(), source.end());
+    bytes.push_back('*');
+    ConfigText text{config_bytes_source(bytes)};
+    EXPECT_EQ(tokens_until_star(text), expected);
+    EXPECT_EQ(rest_of(text), "*");
 }
 }

@@ -296,4 +296,44 @@ TEST(DriverErrors, LeaveEveryFileUntouched)
         EXPECT_EQ(snapshot(dir), before);
     }
 }
+
+// A configuration with more warnings than the message log holds: they are
+// printed where a short list of them would be, after the driver's own lines.
+TEST(DriverErrors, ManyConfigurationWarningsKeepTheirPlace)
+{
+    std::string config, warnings;
+    for (int section = 0; section < 100; ++section) {
+        config += "*program\n";
+        for (int row = 0; row < 129; ++row) {
+            config += "1 0 1 0 0 0\n";
+            warnings += "something wrong in def. file at prog:[" + std::to_string(row) + "%]envelope\n";
+        }
+    }
+    config += kConfig;
+    const Bytes format0 = smf_file(0, 480, {TrackBuilder().event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end()});
+    // The same file converted without warnings; they go after its first line.
+    const std::string quiet = convert_here(format0).console;
+    const std::string first_line = "This is FORMAT 0 file.\n";
+    ASSERT_EQ(quiet.substr(0, first_line.size()), first_line);
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {"input not found", {"missing"}, kBanner + "ERROR! Unable to open missing\n" + warnings, 1},
+        {"format 0 song", {"song.mid"}, kBanner + first_line + warnings + quiet.substr(first_line.size()) + "\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        dir.write_text("rzk.cfg", config);
+        dir.write("song.mid", format0);
+        RunResult run = run_ostrel(dir, c.args);
+        EXPECT_EQ(run.output.size(), c.output.size());
+        EXPECT_TRUE(run.output == c.output);
+        EXPECT_EQ(run.status, c.status);
+    }
+}
 }

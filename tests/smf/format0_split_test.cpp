@@ -223,3 +223,52 @@ TEST_F(SplitFormat0, EveryFailureEndsTheRunWithItsMessage)
     }
 }
 }
+
+// The conductor and meta targets are made again from the input whenever they
+// are read: far larger than a read window, with short and long events, they
+// read as the expected chunks from start to end, and as the same bytes in
+// memory for any walk through them, backwards included.
+TEST_F(SplitFormat0, TargetsMadeAgainReadLikeTheirBytes)
+{
+    TrackBuilder input, conductor, meta, channel;
+    input.tempo(0, 500000).event(0, {0x90, 0x3C, 0x64});
+    conductor.tempo(0, 500000).end();
+    channel.event(0, {0x90, 0x3C, 0x64});
+    const int events = 30000;
+    for (int i = 0; i < events; ++i) {
+        const std::string text = "text " + std::to_string(i);
+        input.meta_text(1, 0x01, text);
+        meta.meta_text(1, 0x01, text);
+        if (i % 1000 == 0) {
+            const Bytes data(200 + i / 100, static_cast<std::uint8_t>(i % 0x80));
+            input.sysex(0, data);
+            meta.sysex(0, data);
+        }
+    }
+    input.event(0, {0x80, 0x3C, 0x40}).end();
+    channel.event(events, {0x80, 0x3C, 0x40}).end();
+    meta.end();
+    const Bytes expected = smf_file(1, 480, {conductor, meta, channel});
+    ASSERT_GT(expected.size(), 4u * 65536);
+    EXPECT_TRUE(split_image(format0(input)) == expected);
+
+    SmfReader image, copy;
+    reader_use_bytes(image, format0(input));
+    split_format0(image);
+    reader_use_bytes(copy, expected);
+    const std::int32_t starts[] = {20, 70000, 65530, 131071, 300000, 40, 250000, 10};
+    for (std::int32_t start : starts) {
+        seek_to(image, start);
+        seek_to(copy, start);
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_EQ(read_byte(image), read_byte(copy)) << "from " << start << " at " << i;
+            if (i % 7 == 0) {
+                unread_byte(image);
+                unread_byte(copy);
+            } else if (i % 11 == 0) {
+                skip_bytes(image, i % 300);
+                skip_bytes(copy, i % 300);
+            }
+        }
+    }
+}

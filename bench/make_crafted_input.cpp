@@ -17,28 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "smf_bytes.h"
+
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void put_vlq(Bytes& out, std::uint32_t value)
-{
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (n > 1)
-        out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-void put_be(Bytes& out, std::uint32_t value, int size)
-{
-    for (int i = size - 1; i >= 0; --i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 void put(Bytes& out, std::initializer_list<int> bytes)
 {

@@ -5,13 +5,6 @@
 #include "rzk/svg_export.h"
 
 namespace {
-Bytes small_file()
-{
-    FmFixture f;
-    f.channels.push_back(concat({preamble_hex(), from_hex("6D 70 30 30 75 FF FF")}));
-    return fm_image(f);
-}
-
 Bytes broken_file()
 {
     FmFixture f;
@@ -47,7 +40,7 @@ TEST(Rzkdump, UsageErrorsExitWithTwo)
 TEST(Rzkdump, ChecksFilesAndReportsProblemsOnStandardError)
 {
     TempDir dir;
-    dir.write("good.fm", small_file());
+    dir.write("good.fm", small_fm());
     dir.write("bad.fm", broken_file());
     DumpResult good = run_rzkdump(dir, {"--check", "good.fm"});
     EXPECT_EQ(good.status, 0);
@@ -67,7 +60,7 @@ TEST(Rzkdump, ChecksFilesAndReportsProblemsOnStandardError)
 TEST(Rzkdump, ListsOnStandardOutput)
 {
     TempDir dir;
-    dir.write("a.fm", small_file());
+    dir.write("a.fm", small_fm());
     DumpResult r = run_rzkdump(dir, {"a.fm"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("file      a.fm (2077 bytes)\nmagic     \"RZKM\"\n", 0), 0u) << r.out;
@@ -88,7 +81,7 @@ TEST(Rzkdump, ListsOnStandardOutput)
 TEST(Rzkdump, WritesMidiAndSvgFiles)
 {
     TempDir dir;
-    Bytes file = small_file();
+    Bytes file = small_fm();
     dir.write("a.fm", file);
     DumpResult r = run_rzkdump(dir, {"--midi", "a.mid", "--svg=a.svg", "a.fm"});
     EXPECT_EQ(r.status, 0) << r.err;

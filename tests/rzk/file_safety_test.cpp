@@ -11,13 +11,6 @@
 #include "rzk/svg_export.h"
 
 namespace {
-Bytes song_fm()
-{
-    FmFixture f;
-    f.channels.push_back(concat({preamble_hex(), from_hex("6D 70 30 30 75 FF FF")}));
-    return fm_image(f);
-}
-
 Bytes other_fm()
 {
     FmFixture f;
@@ -67,7 +60,7 @@ struct Refusal {
 TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
 {
     TempDir dir;
-    dir.write("d.fm", song_fm());
+    dir.write("d.fm", small_fm());
     dir.write("old.fm", other_fm());
     dir.write("demo.mid", midi_song());
     // A song behind a 128-byte prefix, which the converter reads as well.
@@ -117,7 +110,7 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
 TEST(RzkdumpFiles, ForceReplacesMusicFilesWhole)
 {
     TempDir dir;
-    const Bytes fm = song_fm();
+    const Bytes fm = small_fm();
     dir.write("d.fm", fm);
     dir.write("demo.mid", midi_song());
     dir.write("old.fm", other_fm());
@@ -138,7 +131,7 @@ TEST(RzkdumpFiles, DevicesAreWrittenWhereTheyAreAndNeverRemoved)
     if (!programs_run_natively())
         GTEST_SKIP() << "device nodes do not reach a program run through a runner";
     TempDir dir;
-    dir.write("d.fm", song_fm());
+    dir.write("d.fm", small_fm());
     // Nodes of our own: one that takes everything, one that is always full.
     if (mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
         mknod(dir.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)

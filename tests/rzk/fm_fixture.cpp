@@ -41,6 +41,13 @@ Bytes preamble_hex()
     return from_hex("FE 00 7F 01 E3 0A");
 }
 
+Bytes small_fm()
+{
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("6D 70 30 30 75 FF FF")}));
+    return fm_image(f);
+}
+
 Bytes fm_image(const FmFixture& fixture)
 {
     Bytes file = from_hex("52 5A 4B 4D 18 1C 00 10 01 00 80 10 07 FF FF FF");

@@ -24,6 +24,8 @@ Bytes fm_image(const FmFixture& fixture);
 
 // The preamble of every channel of track 1: FE 00, 7F 01, E3 0A.
 Bytes preamble_hex();
+// A sound file of one channel: the preamble, a level and one note.
+Bytes small_fm();
 
 struct SmfNote {
     int track = 0;

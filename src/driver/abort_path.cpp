@@ -39,3 +39,10 @@ void abort_split(SplitBuffers& buffers, int count)
     release_split_buffers(buffers, count);
     fatal_exit();
 }
+
+void abort_unreadable_input(const std::string& path)
+{
+    append_messagef("ERROR! Unable to read %s\n", path.c_str());
+    tidy_open_files();
+    fatal_exit();
+}

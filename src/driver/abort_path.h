@@ -3,6 +3,8 @@
 // through fatal_exit. The caller has appended its message first.
 #pragma once
 
+#include <string>
+
 struct ChannelStreamTable;
 struct SplitBuffers;
 
@@ -17,3 +19,6 @@ void set_open_files_tidy(OpenFilesTidy tidy);
 [[noreturn]] void abort_channels(ChannelStreamTable& streams, int count);
 // From the format 0 splitter: releases its first count track buffers.
 [[noreturn]] void abort_split(SplitBuffers& buffers, int count);
+// The input file could not be read (a read error, or the file cut short
+// while it was being converted): reports it and ends the run.
+[[noreturn]] void abort_unreadable_input(const std::string& path);

@@ -3,6 +3,7 @@
 #include "config/decimal_number.h"
 #include "driver/console.h"
 #include "driver/message_log.h"
+#include "platform/platform.h"
 
 namespace {
 bool is_switch_prefix(char c)
@@ -73,12 +74,21 @@ void print_usage()
     console_print("             //XXXX : Configulation file.  default(//rzk.cfg) \n");
 }
 
+FirstArgument classify_first_argument(const std::string& arg)
+{
+    if (arg == "--help" || arg == "-h" || arg == "/?")
+        return FirstArgument::help;
+    if (arg == "--version")
+        return FirstArgument::version;
+    return FirstArgument::input;
+}
+
 CommandLine parse_command_line(const std::vector<std::string>& args)
 {
     CommandLine line;
     line.input = args[0];
     std::size_t first_switch = 1;
-    if (args.size() > 1 && (args[1].empty() || !is_switch_prefix(args[1][0]))) {
+    if (args.size() > 1 && (args[1].empty() || !is_switch_prefix(args[1][0]) || is_absolute_path_argument(args[1]))) {
         line.output = args[1];
         line.has_output = true;
         first_switch = 2;

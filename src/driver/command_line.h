@@ -18,6 +18,11 @@ struct CommandLine {
 // Prints the six usage lines.
 void print_usage();
 
+// A first argument that asks for the usage text or the version instead of
+// naming an input.
+enum class FirstArgument { input, help, version };
+FirstArgument classify_first_argument(const std::string& arg);
+
 // Reads the arguments after the program name (at least one). A switch error
 // prints its message and the usage text and ends the run.
 CommandLine parse_command_line(const std::vector<std::string>& args);

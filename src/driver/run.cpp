@@ -13,26 +13,20 @@
 #include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "platform/platform.h"
+#include "smf/midi_probe.h"
 
 namespace {
 // The output file of the file being converted, for the abort path.
 PlatformFile* g_output = nullptr;
 std::string g_saved_output_name;
 
-// Only an ordinary file is deleted: an output named after a device (such as
-// /dev/null) is left alone.
-void delete_output()
-{
-    if (is_regular_file(g_saved_output_name))
-        delete_file(g_saved_output_name);
-}
-
-void close_and_delete_output()
+// A failed run removes only what it made: an older file of the output's
+// name keeps what it had.
+void discard_output()
 {
     if (g_output) {
-        close_output_file(g_output);
+        discard_output_file(g_output);
         g_output = nullptr;
-        delete_output();
     }
 }
 
@@ -63,7 +57,7 @@ Configuration read_configuration_file(const std::string& name)
 OpenInput open_single_input(const std::string& name)
 {
     OpenInput in;
-    if (name.find('.') != std::string::npos) {
+    if (name.find('.', file_name_start(name)) != std::string::npos) {
         in.path = name;
         if (!(in.file = open_input_file(name)))
             fail("ERROR! Unable to open %s\n", name);
@@ -77,29 +71,28 @@ OpenInput open_single_input(const std::string& name)
     fail("ERROR! Unable to open %s\n", name);
 }
 
+// A '.' in a directory of the name is no extension.
 std::string output_name_for(const std::string& name)
 {
     std::size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".fm";
-}
-
-bool is_midi_file(const std::string& path)
-{
-    std::shared_ptr<const InputFile> file = open_input_file(path);
-    std::uint8_t head[4];
-    return file && read_input_at(*file, 0, head, 4) == 4 && head[0] == 'M' && head[1] == 'T' && head[2] == 'h'
-           && head[3] == 'd';
+    bool extension = dot != std::string::npos && dot >= file_name_start(name);
+    return (extension ? name.substr(0, dot) : name) + ".fm";
 }
 
 // Creates the output file. The input is never overwritten, nor is any other
 // Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
-// make the second match the output).
+// make the second match the output), nor a file that cannot be read to tell.
 void create_output(const OpenInput& in, const std::string& output, const char* open_error)
 {
     if (same_file(in.path, output))
         fail("ERROR! Output file %s is the input file.\n", output);
-    if (is_midi_file(output))
-        fail("ERROR! Output file %s is a MIDI file.\n", output);
+    const FileFacts existing = file_facts(output);
+    if (existing.ordinary) {
+        if (!existing.readable)
+            fail(open_error, output);
+        if (holds_midi_song(output))
+            fail("ERROR! Output file %s is a MIDI file.\n", output);
+    }
     g_output = create_output_file(output);
     if (!g_output)
         fail(open_error, output);
@@ -111,14 +104,15 @@ void convert_one(const Configuration& config, const ConversionSettings& settings
     SmfReader input;
     reader_use_file(input, std::move(in.file));
     std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input));
-    bool written = write_output_bytes(g_output, image.data(), image.size());
     PlatformFile* output = g_output;
     g_output = nullptr;
-    if (!close_output_file(output) || !written) {
-        // A file that could not be written whole is not left behind as if it were.
-        delete_output();
+    bool written = write_output_bytes(output, image.data(), image.size());
+    if (written)
+        written = commit_output_file(output);
+    else
+        discard_output_file(output);
+    if (!written)
         fail("ERROR! Unable to write %s\n", g_saved_output_name);
-    }
     console_print("\n");
 }
 
@@ -155,9 +149,15 @@ void run(const std::vector<std::string>& args)
         print_usage();
         fatal_exit();
     }
+    const FirstArgument first = classify_first_argument(args[0]);
+    if (first != FirstArgument::input) {
+        if (first == FirstArgument::help)
+            print_usage();
+        return;
+    }
     CommandLine line = parse_command_line(args);
     Configuration config = read_configuration_file(line.config_name);
-    set_open_files_tidy(close_and_delete_output);
+    set_open_files_tidy(discard_output);
     if (has_wildcard(line.input))
         run_batch(config, line);
     else
@@ -167,13 +167,14 @@ void run(const std::vector<std::string>& args)
 
 int run_ostrel(int argc, char** argv)
 {
+    install_interrupt_cleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         run(args);
     } catch (const FatalExit&) {
         return 1;
     } catch (const std::bad_alloc&) {
-        close_and_delete_output();
+        discard_output();
         flush_message_log();
         console_print("ERROR! Out of memory.\n");
         return 1;

@@ -11,25 +11,58 @@
 
 struct PlatformFile;
 
-// Reads a whole ordinary file into memory. False when it cannot be opened
-// or read, or names a directory.
+// Reads a whole ordinary file of at most `max_size` bytes into memory. The
+// file is opened without waiting (a FIFO or a device never blocks the
+// program) and examined before anything is read from it.
+enum class ReadStatus { ok, cannot_open, not_ordinary, too_large, read_error };
+ReadStatus read_ordinary_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t max_size);
+// The same, of any size: false unless the whole file was read.
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // An ordinary file opened for reading at any offset, so that an input is
 // read only where the converter looks (long events it passes over are never
-// read) and never needs to be held whole in memory.
+// read) and never needs to be held whole in memory. Anything but an ordinary
+// file is refused without waiting for it.
 struct InputFile;
 std::shared_ptr<const InputFile> open_input_file(const std::string& path);   // nullptr on failure
 std::int64_t input_file_size(const InputFile& file);
-// Reads up to `size` bytes at `offset`; the count read, 0 at the end or on error.
+// The name the file was opened by, for messages.
+const std::string& input_file_path(const InputFile& file);
+// Reads up to `size` bytes at `offset`; the count read, which is short only
+// at the end of the file or on a read error.
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
 
-// Creates (or truncates) a file for binary writing; nullptr on failure.
+// An output written whole or not at all. For an ordinary file (or a name not
+// yet taken) the bytes go into a new hidden file beside it, created
+// exclusively, which replaces the target only when it is complete; until
+// then the target keeps what it had. An existing target keeps its permission
+// bits; a symbolic link keeps pointing where it did, and the file it points
+// to is the one replaced. A device or a FIFO is written directly and is
+// never renamed or removed. nullptr when the output cannot be made: a
+// directory, a read-only file, a FIFO without a reader, a directory that
+// cannot take the new file.
 PlatformFile* create_output_file(const std::string& path);
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
-// Closes the file; false when data could not be written out.
-bool close_output_file(PlatformFile* file);
-bool delete_file(const std::string& path);
+// Completes the output. False when it could not be written out, and then
+// nothing that create_output_file made is left.
+bool commit_output_file(PlatformFile* file);
+// Gives the output up: removes only what create_output_file made.
+void discard_output_file(PlatformFile* file);
+
+// Interrupts (SIGINT, SIGTERM, SIGHUP, or a console break) remove every
+// unfinished output, then end the program as the signal would. A closed pipe
+// or an exceeded file size limit does not kill the program: the write fails
+// and is reported like any other.
+void install_interrupt_cleanup();
+
+// What the program may do with an existing file, without opening it.
+struct FileFacts {
+    bool exists = false;
+    bool ordinary = false;
+    bool readable = false;   // ordinary and with read permission
+    bool writable = false;   // with write permission
+};
+FileFacts file_facts(const std::string& path);
 
 bool is_regular_file(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
@@ -39,6 +72,11 @@ bool same_file(const std::string& a, const std::string& b);
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.
 std::size_t file_name_start(const std::string& path);
+// True when an argument that begins like a switch is a path name instead:
+// on POSIX systems a name such as /tmp/song.fm, with one '/' at its start
+// and another further on (no switch holds a second '/', and the
+// configuration switch begins with two).
+bool is_absolute_path_argument(const std::string& arg);
 // The bare names of the ordinary files in a directory ("" is the current
 // directory), in no particular order.
 std::vector<std::string> list_regular_files(const std::string& directory);

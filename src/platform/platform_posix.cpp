@@ -1,41 +1,176 @@
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct PlatformFile {
-    std::FILE* stream;
+namespace {
+// Outputs not yet complete, for the interrupt handler: a fixed table, since
+// a signal handler may neither allocate nor lock.
+constexpr int kPendingSlots = 4;
+constexpr std::size_t kPendingPathSize = 4096;
+struct PendingOutput {
+    volatile std::sig_atomic_t active;
+    char path[kPendingPathSize];
 };
+PendingOutput g_pending[kPendingSlots];
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Interrupts wait while the table and the file system disagree (a file made
+// but not yet entered, a file renamed but still entered).
+struct InterruptsHeld {
+    sigset_t before;
+    InterruptsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kInterrupts)
+            sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before);
+    }
+    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+extern "C" void remove_pending_outputs(int sig)
+{
+    for (PendingOutput& p : g_pending)
+        if (p.active)
+            unlink(p.path);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+int enter_pending(const std::string& path)
+{
+    if (path.size() >= kPendingPathSize)
+        return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (!g_pending[i].active) {
+            path.copy(g_pending[i].path, path.size());
+            g_pending[i].path[path.size()] = '\0';
+            g_pending[i].active = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t done = write(fd, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// The file a name finally stands for: symbolic links followed, a link that
+// points nowhere giving the name it points to.
+std::string follow_links(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
+        ssize_t length = readlink(path.c_str(), text.data(), text.size());
+        if (length <= 0)
+            return path;
+        std::string link(text.data(), static_cast<std::size_t>(length));
+        path = link[0] == '/' ? link : path.substr(0, file_name_start(path)) + link;
+    }
+    return path;
+}
+
+// Creates the hidden file beside `target` that will replace it.
+int create_beside(const std::string& target, mode_t mode, std::string& made, int& slot)
+{
+    static unsigned serial = 0;
+    const std::size_t start = file_name_start(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = target.substr(0, start) + "." + target.substr(start) + "." + std::to_string(getpid()) + "-" +
+               std::to_string(++serial);
+        InterruptsHeld held;
+        int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            slot = enter_pending(made);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+}
+
+struct PlatformFile {
+    int fd;
+    bool direct;            // a device or FIFO, written where it is
+    std::string made;       // the hidden file that replaces the target
+    std::string target;
+    int slot;               // its entry in the table of unfinished outputs
+    bool failed;
+};
+
+ReadStatus read_ordinary_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t max_size)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadStatus::cannot_open;
+    struct stat info;
+    ReadStatus status = ReadStatus::ok;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        status = ReadStatus::not_ordinary;
+    else if (static_cast<std::uint64_t>(info.st_size) > max_size)
+        status = ReadStatus::too_large;
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    while (status == ReadStatus::ok) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            status = ReadStatus::read_error;
+        else if (got == 0)
+            break;
+        else if (bytes.size() + static_cast<std::size_t>(got) > max_size)
+            status = ReadStatus::too_large;   // it grew while being read
+        else
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    close(fd);
+    return status;
+}
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    if (!is_regular_file(path))
-        return false;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return false;
-    bytes.clear();
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool ok = !std::ferror(in);
-    std::fclose(in);
-    return ok;
+    return read_ordinary_file(path, bytes, SIZE_MAX) == ReadStatus::ok;
 }
 
 struct InputFile {
     int fd;
     std::int64_t size;
+    std::string path;
 };
 
 std::shared_ptr<const InputFile> open_input_file(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat info;
@@ -43,7 +178,7 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
         close(fd);
         return nullptr;
     }
-    return std::shared_ptr<const InputFile>(new InputFile{fd, static_cast<std::int64_t>(info.st_size)},
+    return std::shared_ptr<const InputFile>(new InputFile{fd, static_cast<std::int64_t>(info.st_size), path},
                                             [](const InputFile* f) {
                                                 close(f->fd);
                                                 delete f;
@@ -55,11 +190,18 @@ std::int64_t input_file_size(const InputFile& file)
     return file.size;
 }
 
+const std::string& input_file_path(const InputFile& file)
+{
+    return file.path;
+}
+
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
         ssize_t got = pread(file.fd, buffer + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
@@ -69,27 +211,105 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
 
 PlatformFile* create_output_file(const std::string& path)
 {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const std::string target = follow_links(path);
+    struct stat info;
+    mode_t mode = 0666;   // less the umask, as for any new file
+    bool replaces = false;
+    if (stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return nullptr;
+        if (!S_ISREG(info.st_mode)) {
+            // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
+            int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return nullptr;
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return new PlatformFile{fd, true, std::string(), target, -1, false};
+        }
+        if (!file_facts(target).writable)
+            return nullptr;
+        mode = info.st_mode & 07777;
+        replaces = true;
+    } else if (errno != ENOENT) {
         return nullptr;
-    return new PlatformFile{out};
+    }
+    std::string made;
+    int slot = -1;
+    int fd = create_beside(target, mode, made, slot);
+    if (fd < 0)
+        return nullptr;
+    // The umask applies to the new file; a file it replaces keeps its own bits.
+    if (replaces)
+        fchmod(fd, mode);
+    return new PlatformFile{fd, false, made, target, slot, false};
 }
 
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size)
 {
-    return std::fwrite(data, 1, size, file->stream) == size;
+    if (!file->failed && !write_all(file->fd, data, size))
+        file->failed = true;
+    return !file->failed;
 }
 
-bool close_output_file(PlatformFile* file)
+namespace {
+void forget(PlatformFile* file, bool remove_made)
 {
-    bool ok = std::fclose(file->stream) == 0;
+    if (!file->direct && remove_made)
+        unlink(file->made.c_str());
+    if (file->slot >= 0)
+        g_pending[file->slot].active = 0;
     delete file;
+}
+}
+
+bool commit_output_file(PlatformFile* file)
+{
+    InterruptsHeld held;
+    bool ok = close(file->fd) == 0 && !file->failed;
+    if (ok && !file->direct)
+        ok = rename(file->made.c_str(), file->target.c_str()) == 0;
+    forget(file, !ok);
     return ok;
 }
 
-bool delete_file(const std::string& path)
+void discard_output_file(PlatformFile* file)
 {
-    return std::remove(path.c_str()) == 0;
+    InterruptsHeld held;
+    close(file->fd);
+    forget(file, true);
+}
+
+void install_interrupt_cleanup()
+{
+    for (int sig : kInterrupts) {
+        struct sigaction now;
+        // An interrupt the caller chose to ignore (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = remove_pending_outputs;
+        sigemptyset(&handler.sa_mask);
+        for (int other : kInterrupts)
+            sigaddset(&handler.sa_mask, other);
+        sigaction(sig, &handler, nullptr);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+FileFacts file_facts(const std::string& path)
+{
+    FileFacts facts;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return facts;
+    facts.exists = true;
+    facts.ordinary = S_ISREG(info.st_mode);
+    // The permission bits count as well as access(): the superuser passes
+    // access() for every file, yet a file nobody may write is not replaced.
+    facts.readable = facts.ordinary && (info.st_mode & 0444) != 0 && access(path.c_str(), R_OK) == 0;
+    facts.writable = (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+    return facts;
 }
 
 bool is_regular_file(const std::string& path)
@@ -110,6 +330,11 @@ std::size_t file_name_start(const std::string& path)
 {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool is_absolute_path_argument(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '/' && arg[1] != '/' && arg.find('/', 1) != std::string::npos;
 }
 
 std::vector<std::string> list_regular_files(const std::string& directory)

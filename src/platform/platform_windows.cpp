@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -20,6 +21,10 @@ struct PlatformFile {
     HANDLE handle;
     std::vector<std::uint8_t> pending;
     bool failed;
+    bool direct;            // a device, written where it is
+    std::string made;       // the hidden file that replaces the target
+    std::string target;
+    int slot;               // its entry in the table of unfinished outputs
 };
 
 namespace {
@@ -83,33 +88,87 @@ struct BinaryConsole {
     }
 };
 const BinaryConsole binary_console;
+
+// Outputs not yet complete, for the console break handler, which runs on a
+// thread of its own: entries are only set whole before they are marked.
+constexpr int kPendingSlots = 4;
+struct PendingOutput {
+    volatile LONG active;
+    char path[MAX_PATH + 1];
+};
+PendingOutput g_pending[kPendingSlots];
+
+BOOL WINAPI remove_pending_outputs(DWORD)
+{
+    for (PendingOutput& p : g_pending)
+        if (p.active)
+            DeleteFileA(p.path);
+    return FALSE;   // the default handler then ends the program
 }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
+int enter_pending(const std::string& path)
+{
+    if (path.size() > MAX_PATH)
+        return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (!g_pending[i].active) {
+            path.copy(g_pending[i].path, path.size());
+            g_pending[i].path[path.size()] = '\0';
+            InterlockedExchange(&g_pending[i].active, 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forget(PlatformFile* file, bool remove_made)
+{
+    if (!file->direct && remove_made)
+        DeleteFileA(file->made.c_str());
+    if (file->slot >= 0)
+        InterlockedExchange(&g_pending[file->slot].active, 0);
+    delete file;
+}
+}
+
+ReadStatus read_ordinary_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t max_size)
 {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = GetFileType(handle) == FILE_TYPE_DISK;
+        return ReadStatus::cannot_open;
+    ReadStatus status = ReadStatus::ok;
+    LARGE_INTEGER size{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size))
+        status = ReadStatus::not_ordinary;
+    else if (static_cast<std::uint64_t>(size.QuadPart) > max_size)
+        status = ReadStatus::too_large;
     bytes.clear();
     std::uint8_t chunk[65536];
-    while (ok) {
+    while (status == ReadStatus::ok) {
         DWORD got = 0;
         if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr))
-            ok = false;
+            status = ReadStatus::read_error;
         else if (got == 0)
             break;
+        else if (bytes.size() + got > max_size)
+            status = ReadStatus::too_large;   // it grew while being read
         else
             bytes.insert(bytes.end(), chunk, chunk + got);
     }
     CloseHandle(handle);
-    return ok;
+    return status;
+}
+
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    return read_ordinary_file(path, bytes, SIZE_MAX) == ReadStatus::ok;
 }
 
 struct InputFile {
     HANDLE handle;
     std::int64_t size;
+    std::string path;
 };
 
 std::shared_ptr<const InputFile> open_input_file(const std::string& path)
@@ -123,7 +182,7 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
         CloseHandle(handle);
         return nullptr;
     }
-    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart}, [](const InputFile* f) {
+    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart, path}, [](const InputFile* f) {
         CloseHandle(f->handle);
         delete f;
     });
@@ -132,6 +191,11 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
 std::int64_t input_file_size(const InputFile& file)
 {
     return file.size;
+}
+
+const std::string& input_file_path(const InputFile& file)
+{
+    return file.path;
 }
 
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
@@ -154,11 +218,33 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
 
 PlatformFile* create_output_file(const std::string& path)
 {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+            return nullptr;
+        if (!is_regular_file(path)) {
+            HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                return nullptr;
+            return new PlatformFile{handle, {}, false, true, std::string(), path, -1};
+        }
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return nullptr;
-    return new PlatformFile{handle, {}, false};
+    }
+    static unsigned serial = 0;
+    const std::size_t start = file_name_start(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string made = path.substr(0, start) + "." + path.substr(start) + "." +
+                           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+        HANDLE handle = CreateFileA(made.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return new PlatformFile{handle, {}, false, false, made, path, enter_pending(made)};
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size)
@@ -175,17 +261,44 @@ bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_
     return true;
 }
 
-bool close_output_file(PlatformFile* file)
+bool commit_output_file(PlatformFile* file)
 {
     bool ok = flush_pending(file);
     ok = CloseHandle(file->handle) && ok;
-    delete file;
+    if (ok && !file->direct)
+        ok = MoveFileExA(file->made.c_str(), file->target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    forget(file, !ok);
     return ok;
 }
 
-bool delete_file(const std::string& path)
+void discard_output_file(PlatformFile* file)
 {
-    return DeleteFileA(path.c_str()) != 0;
+    CloseHandle(file->handle);
+    forget(file, true);
+}
+
+void install_interrupt_cleanup()
+{
+    SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
+}
+
+FileFacts file_facts(const std::string& path)
+{
+    FileFacts facts;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return facts;
+    facts.exists = true;
+    facts.ordinary = is_regular_file(path);
+    facts.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+    if (facts.ordinary) {
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        facts.readable = handle != INVALID_HANDLE_VALUE;
+        if (facts.readable)
+            CloseHandle(handle);
+    }
+    return facts;
 }
 
 bool is_regular_file(const std::string& path)
@@ -207,6 +320,12 @@ std::size_t file_name_start(const std::string& path)
 {
     std::size_t last = path.find_last_of("/\\:");
     return last == std::string::npos ? 0 : last + 1;
+}
+
+// A '/' starts a switch on Windows, as it always has.
+bool is_absolute_path_argument(const std::string&)
+{
+    return false;
 }
 
 std::vector<std::string> list_regular_files(const std::string& directory)

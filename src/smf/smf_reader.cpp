@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/abort_path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,11 +85,16 @@ int read_byte(SmfReader& reader)
     }
     std::int64_t at = s.file_offset + offset;
     if (at < reader.window_offset || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
-        reader.window.resize(kFileWindow);
-        reader.window.resize(read_input_at(*reader.file, at, reader.window.data(), kFileWindow));
+        const std::int64_t left = input_file_size(*reader.file) - at;
+        const std::size_t wanted = left < static_cast<std::int64_t>(kFileWindow) ? static_cast<std::size_t>(left)
+                                                                                 : kFileWindow;
+        reader.window.resize(wanted);
+        reader.window.resize(read_input_at(*reader.file, at, reader.window.data(), wanted));
         reader.window_offset = at;
-        if (reader.window.empty())
-            return -1;   // the file has shrunk since it was opened
+        // A read that fails, or a file cut short since it was opened, is not
+        // the end of the song.
+        if (reader.window.size() < wanted)
+            abort_unreadable_input(input_file_path(*reader.file));
     }
     ++reader.pos;
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];

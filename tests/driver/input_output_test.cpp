@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "driver_fixture.h"
 
 namespace {
@@ -184,7 +186,11 @@ TEST(OutputName, IsMadeFromTheInputNameOrGivenAsSecondArgument)
         {"song.mid", {"song.mid", "-e50"}, "song.fm", {50, 110, 4, 0, 0}},
         {"song.std", {"song"}, "song.fm", {}},
         {"sub/song.mid", {"sub/song.mid"}, "sub/song.fm", {}},
-        {"d.x/song", {"d.x/song"}, "d.fm", {}},   // the last '.' of the whole argument
+        // A '.' in a directory is no extension: the extensions are tried and
+        // the output goes beside the input.
+        {"d.x/song.std", {"d.x/song"}, "d.x/song.fm", {}},
+        {"d.x/song.mid", {"d.x/song.mid"}, "d.x/song.fm", {}},
+        {"d.x/song.mid", {"./d.x/song"}, "d.x/song.fm", {}},
     };
     const Bytes song = tune(60);
     for (const Case& c : cases) {
@@ -203,6 +209,33 @@ TEST(OutputName, IsMadeFromTheInputNameOrGivenAsSecondArgument)
         EXPECT_EQ(dir.listing(), files);
         EXPECT_EQ(to_hex(dir.read(c.output)), to_hex(expected.image));
     }
+}
+
+// An absolute name (one '/' at its start and another further on) is an
+// output name, not a switch; the switches follow it.
+TEST(OutputName, AnAbsoluteSecondArgumentIsTheOutput)
+{
+    if (!programs_run_natively())
+        GTEST_SKIP() << "a '/' starts a switch on Windows";
+    const Bytes song = tune(60);
+    TempDir dir;
+    dir.write_text("rzk.cfg", kConfig);
+    dir.write("song.mid", song);
+    make_directory(dir, "out");
+    RunResult run = run_ostrel(dir, {"song.mid", dir.file("out/x.fm"), "/e50"});
+    Converted expected = convert_here(song, {50, 110, 4, 0, 0});
+    EXPECT_EQ(run.output, kBanner + expected.console + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"out/x.fm", "rzk.cfg", "song.mid"}));
+    EXPECT_EQ(to_hex(dir.read("out/x.fm")), to_hex(expected.image));
+
+    // A device is written where it is, and never removed.
+    run = run_ostrel(dir, {"song.mid", "/dev/null"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"out/x.fm", "rzk.cfg", "song.mid"}));
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST(OutputName, AnExistingFileThatIsNoMidiFileIsOverwritten)

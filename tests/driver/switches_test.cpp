@@ -12,6 +12,21 @@ TEST(Usage, NoArgumentsPrintsTheBannerAndTheSixUsageLines)
     EXPECT_TRUE(dir.listing().empty());
 }
 
+// Asked for help or the version, the converter says so and opens nothing.
+TEST(Usage, HelpAndVersionAreAnsweredWithStatusZero)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"--help", kBanner + kUsage}, {"-h", kBanner + kUsage}, {"/?", kBanner + kUsage}, {"--version", kBanner}};
+    for (const auto& [arg, text] : cases) {
+        SCOPED_TRACE(arg);
+        TempDir dir;
+        RunResult run = run_ostrel(dir, {arg});
+        EXPECT_EQ(run.output, text);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(dir.listing().empty());
+    }
+}
+
 // The switches are checked before the configuration is looked for: none
 // exists here, and only the switch error is printed.
 TEST(Switches, RefusedValuesPrintTheirMessageAndTheUsage)

@@ -9,6 +9,8 @@
 #include "smf_test_helpers.h"
 #include "support/run_program.h"
 
+#include <unistd.h>
+
 namespace {
 // A format 0 song whose SysEx and text events are far longer than the read
 // window, with notes between them.
@@ -63,6 +65,23 @@ TEST(FileInput, ReadsLikeTheBytesInMemoryAcrossWindowsSkipsAndSteps)
     EXPECT_EQ(read_byte(from_file), -1);
     unread_byte(from_file);
     EXPECT_EQ(read_byte(from_file), -1);
+}
+
+class FileInputError : public ConsoleTest {};
+
+// A file that gives fewer bytes than it had when it was opened (cut short
+// while being converted, or a failing read) is a read error, never the end
+// of the song.
+TEST_F(FileInputError, AFileCutShortIsUnreadableNotTheEndOfTheSong)
+{
+    TempDir dir;
+    dir.write("song.mid", long_event_song());
+    SmfReader reader = reader_over_file(dir, "song.mid");
+    EXPECT_NE(read_byte(reader), -1);
+    ASSERT_EQ(truncate(dir.file("song.mid").c_str(), 1000), 0);
+    skip_bytes(reader, 70000);
+    EXPECT_TRUE(ends_fatally([&] { read_byte(reader); }));
+    EXPECT_EQ(console, "ERROR! Unable to read " + dir.file("song.mid") + "\n");
 }
 
 TEST_F(FileSplit, GivesTheSameImageAsTheSplitInMemory)

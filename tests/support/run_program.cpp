@@ -1,8 +1,14 @@
 #include "support/run_program.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -143,6 +149,108 @@ RunResult run_program(const std::string& directory, const std::string& program,
     int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Started start_program(const std::string& directory, const std::string& program,
+                      const std::vector<std::string>& args, const StartOptions& options)
+{
+    std::vector<std::string> words;
+    std::string runner = OSTREL_TEST_RUNNER;
+    if (!runner.empty())
+        words.push_back(runner);
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start " + program);
+    if (pid == 0) {
+        // In the child only async-signal-safe calls and exec; setenv is safe
+        // enough here, as the test process runs no other threads.
+        signal(SIGPIPE, SIG_DFL);
+        if (options.closed_output)
+            close(pipe_ends[0]);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        if (options.file_size_limit >= 0) {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (const std::string& assignment : options.env) {
+            std::size_t eq = assignment.find('=');
+            setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+        }
+        if (chdir(directory.c_str()) == 0)
+            execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    Started run;
+    run.pid = pid;
+    run.output = pipe_ends[0];
+    if (options.closed_output) {
+        close(run.output);
+        run.output = -1;
+    }
+    return run;
+}
+
+RunResult finish_program(Started& run, double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    RunResult result;
+    while (run.output >= 0) {
+        long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0) {
+            result.timed_out = true;
+            break;
+        }
+        struct pollfd ready = {run.output, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char chunk[4096];
+        ssize_t got = read(run.output, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        result.output.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (run.output >= 0)
+        close(run.output);
+    run.output = -1;
+    int status = 0;
+    while (!result.timed_out && waitpid(run.pid, &status, WNOHANG) == 0) {
+        if (Clock::now() >= deadline)
+            result.timed_out = true;
+        else
+            usleep(10000);
+    }
+    if (result.timed_out) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &status, 0);
+    }
+    run.pid = -1;
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+bool programs_run_natively()
+{
+    return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
 RunResult run_ostrel(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env)

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -265,15 +267,24 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argc == 2 ? argv[1] : "demo.mid";
-    const Bytes bytes = song();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "demo_song: cannot write %s\n", path.c_str());
+    try {
+        const Bytes bytes = song();
+        // Written whole: an interrupted run leaves an older demo song as it was.
+        install_interrupt_cleanup();
+        PlatformFile* out = create_output_file(path);
+        bool written = out && write_output_bytes(out, bytes.data(), bytes.size());
+        if (written)
+            written = commit_output_file(out);
+        else if (out)
+            discard_output_file(out);
+        if (!written) {
+            std::fprintf(stderr, "demo_song: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("demo_song: wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "demo_song: out of memory\n");
         return 1;
     }
-    std::printf("demo_song: wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
     return 0;
 }

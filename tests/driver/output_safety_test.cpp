@@ -1,0 +1,279 @@
+// Nothing the user has is lost: an output is written whole or not at all, an
+// older file of its name stays until the new one is complete, and no file the
+// converter did not make is touched, whatever stops the run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "driver_fixture.h"
+
+namespace {
+const Bytes kOlder = ascii("an older output that must survive\n");
+
+// A song whose conversion prints far more than a pipe holds (a track name of
+// 150000 characters): with nobody reading its standard output the converter
+// waits in the middle of the conversion, with its output open.
+Bytes chatty_song()
+{
+    TrackBuilder t;
+    t.meta_text(0, 0x03, "chatty");
+    t.end();
+    TrackBuilder u;
+    u.meta_text(0, 0x03, std::string(150000, 'x'));
+    u.event(0, {0x90, 0x40, 0x64});
+    u.event(96, {0x80, 0x40, 0x40});
+    u.end();
+    return smf_file(1, 96, {t, u});
+}
+
+TempDir& prepared(TempDir& dir, const Bytes& song)
+{
+    dir.write_text("rzk.cfg", kConfig);
+    dir.write("song.mid", song);
+    return dir;
+}
+
+// The hidden file an unfinished output is written into.
+bool has_hidden_file(const TempDir& dir)
+{
+    for (const std::string& name : dir.listing())
+        if (name[0] == '.')
+            return true;
+    return false;
+}
+
+bool wait_for_hidden_file(const TempDir& dir)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (has_hidden_file(dir))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+Started start_ostrel(const TempDir& dir, const std::vector<std::string>& args, const StartOptions& options = {})
+{
+    return start_program(dir.path, OSTREL_BINARY, args, options);
+}
+
+#define SKIP_UNLESS_NATIVE()                                                       \
+    if (!programs_run_natively())                                                  \
+    GTEST_SKIP() << "POSIX signals, FIFOs and limits do not reach a program run through a runner"
+
+TEST(OutputSafety, AClosedConsoleNeitherStopsNorFailsTheConversion)
+{
+    SKIP_UNLESS_NATIVE();
+    for (const Bytes& song : {tune(60, 3), chatty_song()}) {
+        TempDir dir;
+        prepared(dir, song);
+        dir.write("song.fm", kOlder);
+        StartOptions closed;
+        closed.closed_output = true;
+        Started run = start_ostrel(dir, {"song.mid"}, closed);
+        RunResult result = finish_program(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(to_hex(dir.read("song.fm")), to_hex(convert_here(song).image));
+        EXPECT_EQ(dir.listing(), (std::vector<std::string>{"rzk.cfg", "song.fm", "song.mid"}));
+    }
+}
+
+TEST(OutputSafety, AnInterruptRemovesTheUnfinishedOutputAndKeepsTheOlderOne)
+{
+    SKIP_UNLESS_NATIVE();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        for (bool older : {true, false}) {
+            TempDir dir;
+            prepared(dir, chatty_song());
+            if (older)
+                dir.write("song.fm", kOlder);
+            const auto before = snapshot(dir);
+            Started run = start_ostrel(dir, {"song.mid"});
+            ASSERT_TRUE(wait_for_hidden_file(dir));
+            kill(run.pid, sig);
+            RunResult result = finish_program(run);
+            EXPECT_FALSE(result.timed_out);
+            EXPECT_EQ(result.signal, sig);
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
+}
+
+TEST(OutputSafety, AFileSizeLimitIsAWriteErrorAndKeepsTheOlderOutput)
+{
+    SKIP_UNLESS_NATIVE();
+    TempDir dir;
+    const Bytes song = tune(60);
+    prepared(dir, song);
+    dir.write("song.fm", kOlder);
+    const auto before = snapshot(dir);
+    StartOptions limited;
+    limited.file_size_limit = 2048;
+    Started run = start_ostrel(dir, {"song.mid"}, limited);
+    RunResult result = finish_program(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.output, kBanner + convert_here(song).console + "ERROR! Unable to write song.fm\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+TEST(OutputSafety, AFailedConversionLeavesAnOlderOutputAsItWas)
+{
+    const Bytes broken = ascii("no song in here");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"song.mid"},
+                                                 std::vector<std::string>{"song.mid", "out.dat"}}) {
+        TempDir dir;
+        prepared(dir, broken);
+        dir.write(args.size() == 1 ? "song.fm" : "out.dat", kOlder);
+        const auto before = snapshot(dir);
+        RunResult run = run_ostrel(dir, args);
+        EXPECT_EQ(run.output, kBanner + "Gee... It's not SMF!\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// A slow run and a quick one writing one output: the file is always one of
+// the songs whole, and a run that fails takes nothing from one that succeeds.
+TEST(OutputSafety, RunsOnOneOutputNeverSpliceOrDeleteEachOther)
+{
+    SKIP_UNLESS_NATIVE();
+    TempDir dir;
+    prepared(dir, chatty_song());
+    dir.write("quick.mid", tune(72, 2));
+    dir.write("broken.mid", ascii("no song in here"));
+    Started slow = start_ostrel(dir, {"song.mid", "out.fm"});
+    ASSERT_TRUE(wait_for_hidden_file(dir));
+
+    RunResult quick = run_ostrel(dir, {"quick.mid", "out.fm"});
+    EXPECT_EQ(quick.status, 0);
+    EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(convert_here(tune(72, 2)).image));
+    RunResult failing = run_ostrel(dir, {"broken.mid", "out.fm"});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(convert_here(tune(72, 2)).image));
+
+    RunResult result = finish_program(slow);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(convert_here(chatty_song()).image));
+    EXPECT_FALSE(has_hidden_file(dir));
+}
+
+TEST(OutputSafety, AFifoIsNeverWaitedFor)
+{
+    SKIP_UNLESS_NATIVE();
+    const Bytes song = tune(60);
+    struct Case {
+        const char* fifo;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"song.mid", {"song.mid"}, "ERROR! Unable to open song.mid\n"},
+        {"song.mid", {"song"}, "ERROR! Unable to open song\n"},
+        {"out.fm", {"tune.mid", "out.fm"}, "ERROR! Unable tp open out.fm\n"},   // nobody reads it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        dir.write_text("rzk.cfg", kConfig);
+        dir.write("tune.mid", song);
+        ASSERT_EQ(mkfifo(dir.file(c.fifo).c_str(), 0644), 0);
+        Started run = start_ostrel(dir, c.args);
+        RunResult result = finish_program(run, 10);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.output, kBanner + c.message);
+        EXPECT_EQ(result.status, 1);
+    }
+
+    // With a reader the FIFO gets the file's bytes, and stays a FIFO.
+    TempDir dir;
+    dir.write_text("rzk.cfg", kConfig);
+    dir.write("tune.mid", song);
+    ASSERT_EQ(mkfifo(dir.file("out.fm").c_str(), 0644), 0);
+    int reader = open(dir.file("out.fm").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Started run = start_ostrel(dir, {"tune.mid", "out.fm"});
+    RunResult result = finish_program(run, 10);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    Bytes written(65536);
+    ssize_t got = read(reader, written.data(), written.size());
+    close(reader);
+    written.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(to_hex(written), to_hex(convert_here(song).image));
+    struct stat info;
+    ASSERT_EQ(lstat(dir.file("out.fm").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Every file the converter would read as a song is refused as an output, and
+// so is one it cannot read to tell or may not write.
+TEST(OutputSafety, SongsAndFilesThatCannotBeReadOrWrittenAreNotReplaced)
+{
+    const Bytes midi = tune(64);
+    Bytes rmid = concat({ascii("RIFF"), {0, 0, 0, 0}, ascii("RMIDdata"), {0, 0, 0, 0}, midi});
+    Bytes prefixed = concat({Bytes(128, 0x00), midi});
+    struct Case {
+        const char* label;
+        Bytes existing;
+        mode_t mode;
+        std::string message;
+        bool posix_only;   // Windows knows no file without read permission
+    };
+    const Case cases[] = {
+        {"wrapped song", rmid, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"song behind a prefix", prefixed, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"read-only song", midi, 0444, "ERROR! Output file out.fm is a MIDI file.\n", false},
+        {"unreadable song", midi, 0200, "ERROR! Unable tp open out.fm\n", true},
+        {"read-only file", kOlder, 0444, "ERROR! Unable tp open out.fm\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.posix_only && !programs_run_natively())
+            continue;
+        TempDir dir;
+        prepared(dir, tune(60));
+        dir.write("out.fm", c.existing);
+        ASSERT_EQ(chmod(dir.file("out.fm").c_str(), c.mode), 0);
+        RunResult run = run_ostrel(dir, {"song.mid", "out.fm"});
+        ASSERT_EQ(chmod(dir.file("out.fm").c_str(), 0644), 0);
+        EXPECT_EQ(run.output, kBanner + c.message);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(c.existing));
+        EXPECT_EQ(dir.listing(), (std::vector<std::string>{"out.fm", "rzk.cfg", "song.mid"}));
+    }
+}
+
+TEST(OutputSafety, AReplacedFileKeepsItsPermissionsAndLinksTheirTargets)
+{
+    SKIP_UNLESS_NATIVE();
+    const Bytes song = tune(60);
+    const Bytes image = convert_here(song).image;
+    TempDir dir;
+    prepared(dir, song);
+    dir.write("song.fm", kOlder);
+    ASSERT_EQ(chmod(dir.file("song.fm").c_str(), 0640), 0);
+    dir.write("real.fm", kOlder);
+    ASSERT_EQ(symlink("real.fm", dir.file("link.fm").c_str()), 0);
+
+    EXPECT_EQ(run_ostrel(dir, {"song.mid"}).status, 0);
+    EXPECT_EQ(run_ostrel(dir, {"song.mid", "link.fm"}).status, 0);
+
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("song.fm").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(to_hex(dir.read("song.fm")), to_hex(image));
+    ASSERT_EQ(lstat(dir.file("link.fm").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(to_hex(dir.read("real.fm")), to_hex(image));
+    EXPECT_FALSE(has_hidden_file(dir));
+}
+}

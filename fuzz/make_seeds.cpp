@@ -1,13 +1,15 @@
 // Writes the seed corpora of the fuzz targets: Standard MIDI Files built with
 // the test fixtures' SMF builder (every kind of event the converter handles),
 // small configuration texts, and the .fm images that converting the SMF seeds
-// gives, and images with nested repeat sections, which the converter never
-// writes but a reader must bound. The seeds depend on nothing but this code and examples/, so running
-// it again writes the same files.
+// gives, images with nested repeat sections, which the converter never
+// writes but a reader must bound, and the SMF seeds again behind switches and
+// configuration rows. The seeds depend on nothing but this code and
+// examples/, so running it again writes the same files.
 //
 //   make_seeds SOURCE_DIR OUTPUT_DIR
 //
-// writes OUTPUT_DIR/convert/, OUTPUT_DIR/config/ and OUTPUT_DIR/fm_check/.
+// writes OUTPUT_DIR/convert/, OUTPUT_DIR/config/, OUTPUT_DIR/fm_check/ and
+// OUTPUT_DIR/convert_check/.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -266,6 +268,58 @@ void write_fm_seeds(const std::string& source_dir, const std::string& dir, const
     }
 }
 
+// Switches and configuration rows in front of an input file, as
+// fuzz_convert_check reads them.
+struct CheckedRun {
+    std::int16_t reverb = 90;
+    std::int16_t chorus_level = 110;
+    std::int16_t chorus_second = 4;
+    std::int16_t main_volume = 0;
+    std::int16_t drum_volume = 0;
+    std::string rows;
+};
+
+Bytes checked_input(const CheckedRun& run, const Bytes& smf)
+{
+    Bytes out;
+    for (std::int16_t value : {run.reverb, run.chorus_level, run.chorus_second, run.main_volume, run.drum_volume}) {
+        std::uint16_t bits = static_cast<std::uint16_t>(value);
+        out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(bits >> 8));
+    }
+    out.push_back(static_cast<std::uint8_t>(run.rows.size() & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(run.rows.size() >> 8));
+    out.insert(out.end(), run.rows.begin(), run.rows.end());
+    out.insert(out.end(), smf.begin(), smf.end());
+    return out;
+}
+
+void write_checked_seeds(const std::string& dir, const std::vector<Bytes>& smf_seeds)
+{
+    int written = 0;
+    for (const Bytes& smf : smf_seeds)
+        write_bytes(dir + "/seed" + std::to_string(++written), checked_input(CheckedRun{}, smf));
+    const Bytes& song = smf_seeds.at(1);   // the format 1 song of four tracks
+    CheckedRun quiet;
+    quiet.reverb = 0;
+    quiet.chorus_level = 0;
+    quiet.chorus_second = 0;
+    quiet.main_volume = -200;
+    quiet.drum_volume = 300;
+    write_bytes(dir + "/switches", checked_input(quiet, song));
+    CheckedRun negative;
+    negative.reverb = -1;
+    negative.chorus_level = 255;
+    negative.chorus_second = -7;
+    write_bytes(dir + "/negative_switches", checked_input(negative, song));
+    // Programs 0 and 5 with other octaves, drum set rows with odd values, and
+    // PCM names.
+    CheckedRun rows;
+    rows.rows = "\n*pcmfile 10 GRAND.PCM \\skip 200 KICK.PCM\n*program\n10 2 3 0 0 0\n11 1 -1 -50 4 2\n12 2 0 0 0 0\n13 2 0 0 0 0\n14 2 0 0 0 0\n"
+                "15 4 2 200 0 0\n*drumset 2\n*drumsetno 1 17\n*drum\n200 3 36 0 64\n201 5 38 -300 0\n";
+    write_bytes(dir + "/config_rows", checked_input(rows, song));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,11 +330,12 @@ int main(int argc, char** argv)
     }
     const std::string source_dir = argv[1];
     const std::string out = argv[2];
-    for (const char* sub : {"", "/convert", "/config", "/fm_check"})
+    for (const char* sub : {"", "/convert", "/config", "/fm_check", "/convert_check"})
         mkdir((out + sub).c_str(), 0755);
     std::vector<Bytes> smf_seeds;
     write_smf_seeds(source_dir, out + "/convert", smf_seeds);
     write_config_seeds(source_dir, out + "/config");
     write_fm_seeds(source_dir, out + "/fm_check", smf_seeds);
+    write_checked_seeds(out + "/convert_check", smf_seeds);
     return 0;
 }

@@ -4,19 +4,20 @@
 #   bash fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #   bash fuzz/run.sh --replay [TARGET...]
 #
-# TARGET is fuzz_convert, fuzz_convert_file, fuzz_config, fuzz_fm_check or fuzz_fm_render. A run starts from the
-# seeds in fuzz/seeds/ and the regression inputs in fuzz/regressions/, and
-# keeps what it finds new in $BUILD_DIR/corpus/TARGET, so later runs go on
-# from there. Any crash, leak, timeout (10 s per input) or sanitizer report
-# stops the run with a non-zero status and leaves the input in
-# $BUILD_DIR/artifacts/TARGET/. --replay runs every regression input once.
-# BUILD_DIR defaults to build-fuzz at the top of the tree.
+# TARGET is fuzz_convert, fuzz_convert_file, fuzz_config, fuzz_fm_check,
+# fuzz_fm_render or fuzz_convert_check. A run starts from the seeds in
+# fuzz/seeds/ and the regression inputs in fuzz/regressions/, and keeps what
+# it finds new in $BUILD_DIR/corpus/TARGET, so later runs go on from there.
+# Any crash, leak, timeout (10 s per input) or sanitizer report stops the run
+# with a non-zero status and leaves the input in $BUILD_DIR/artifacts/TARGET/.
+# --replay runs every regression input once. BUILD_DIR defaults to build-fuzz
+# at the top of the tree.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
-all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render)
+all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render fuzz_convert_check)
 
 usage() {
   echo "usage: $0 TARGET SECONDS [libFuzzer options...] | $0 --replay [TARGET...]" >&2
@@ -34,7 +35,8 @@ build_targets() {
 
 # Seeds and regression inputs of a target: fuzz_convert -> convert; both
 # conversion targets start from the same SMF seeds, both .fm targets from the
-# same images.
+# same images; fuzz_convert_check has its own, the SMF seeds behind switches
+# and configuration rows.
 inputs_of() {
   local name=${1#fuzz_}
   name=${name%_file}
@@ -48,6 +50,10 @@ options_of() {
   local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
   case $1 in
     fuzz_convert | fuzz_convert_file) options+=(-dict="$top/fuzz/smf.dict" -max_len=65536) ;;
+    fuzz_convert_check)
+      # Its inputs hold configuration rows and an input file: both dictionaries.
+      cat "$top/fuzz/smf.dict" "$top/fuzz/config.dict" >"$build/convert_check.dict"
+      options+=(-dict="$build/convert_check.dict" -max_len=65536) ;;
     fuzz_config) options+=(-dict="$top/fuzz/config.dict" -max_len=65536) ;;
     fuzz_fm_check | fuzz_fm_render) options+=(-max_len=65536) ;;
   esac

@@ -20,15 +20,27 @@ std::uint8_t low_byte(std::int32_t value)
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
 }
 
-// The drum key moved by octaves into 0 to 95, less 12.
+// A pitch moved by whole octaves into the note bytes 0 to 95.
+std::int32_t fold_into_notes(std::int32_t pitch)
+{
+    if (pitch < 0)
+        pitch += 12 * ((11 - pitch) / 12);
+    if (pitch > 95)
+        pitch -= 12 * ((pitch - 84) / 12);
+    return pitch;
+}
+
+// The drum key less 12, in the note range.
 std::int32_t drum_pitch(std::int32_t key)
 {
-    std::int32_t pitch = key - 12;
-    while (pitch < 0)
-        pitch += 12;
-    while (pitch > 95)
-        pitch -= 12;
-    return pitch;
+    return fold_into_notes(key - 12);
+}
+
+// The configured note of a drum key, in the note range: a byte above 95 would
+// be read as a command or as a note of the default length.
+std::uint8_t drum_note_byte(const DrumKeyRow& row)
+{
+    return low_byte(fold_into_notes(row.note));
 }
 
 void select_drum_voice(Conversion& cv, int s, int key, int set)
@@ -105,7 +117,7 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
         slot.voice = cv.state.track_program;
         select_drum_voice(cv, s, key, set);
     }
-    append_byte(cv, s, low_byte(drum_key_row(cv.config, set, key).note));
+    append_byte(cv, s, drum_note_byte(drum_key_row(cv.config, set, key)));
     slot.note = 0;
     slot.drum_key = static_cast<std::int16_t>(key);
 }

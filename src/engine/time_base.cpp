@@ -1,5 +1,7 @@
 #include "engine/time_base.h"
 
+#include <algorithm>
+
 #include "engine/wait_encoder.h"
 #include "engine/wrap32.h"
 
@@ -14,7 +16,11 @@ std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int slot)
         q = wrap_add(q, 1);
         s.output_time_scaled = wrap_add(s.output_time_scaled, division);
     }
-    return q;
+    // An interval so long that its product with 48 wraps past 32 bits can
+    // come out negative: no time passes on the slot then, since a length
+    // cannot go back. The slot's scaled time keeps the wrapped count, so the
+    // intervals after it convert as before.
+    return std::max(q, std::int32_t{0});
 }
 
 void wait_step(Conversion& cv, int slot)

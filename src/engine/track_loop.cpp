@@ -1,5 +1,8 @@
 #include "engine/track_loop.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "driver/abort_path.h"
 #include "driver/message_log.h"
 #include "engine/channel_buffers.h"
@@ -141,6 +144,14 @@ void write_out_slots(Conversion& cv)
     }
 }
 
+// An entry's name is a zero-terminated text of at most 12 characters: a
+// configured name is cut at its first 0x00, and after 12 characters.
+std::string_view pcm_entry_name(const Conversion& cv, int pcm_number)
+{
+    std::string_view name = cv.config.pcm_files.name[static_cast<std::size_t>(pcm_number)];
+    return name.substr(0, std::min(name.find('\0'), fm_layout::kPcmNameLimit));
+}
+
 void write_pcm_table(Conversion& cv)
 {
     const ConverterState& st = cv.state;
@@ -150,7 +161,7 @@ void write_pcm_table(Conversion& cv)
         if (!st.pcm_used[static_cast<std::size_t>(k)])
             continue;
         ++count;
-        entry_end += 2 + static_cast<std::uint32_t>(cv.config.pcm_files.name[static_cast<std::size_t>(k)].size());
+        entry_end += 2 + static_cast<std::uint32_t>(pcm_entry_name(cv, k).size());
     }
     // The pointer table holds 128 entries and the entries must end before
     // the title field.
@@ -166,7 +177,7 @@ void write_pcm_table(Conversion& cv)
         output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_pointer_pos));
         output_write_u16(cv.out, static_cast<std::uint16_t>(layout.pcm_entry_pos & 0xFFFF));
         layout.pcm_pointer_pos += 2;
-        const std::string& name = cv.config.pcm_files.name[static_cast<std::size_t>(k)];
+        const std::string_view name = pcm_entry_name(cv, k);
         output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_entry_pos));
         output_write_byte(cv.out, static_cast<std::uint8_t>(k));
         output_write_bytes(cv.out, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());

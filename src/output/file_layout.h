@@ -3,6 +3,7 @@
 // the channels, each on a 16-byte boundary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "output/output_writer.h"
@@ -17,6 +18,8 @@ constexpr std::uint32_t kPcmPointerOffset = 272;
 constexpr std::uint32_t kPcmPointerEntries = 128;
 constexpr std::uint32_t kPcmEntryOffset = 528;
 constexpr std::uint32_t kPcmEntryAreaSize = 1280;
+// A PCM entry's file name (8.3 form) has at most 12 characters before its 0x00.
+constexpr std::size_t kPcmNameLimit = 12;
 constexpr std::uint32_t kTitleOffset = 1808;
 constexpr std::uint32_t kTitleFieldSize = 255;
 constexpr std::uint32_t kHeaderSize = 2063;

@@ -62,18 +62,30 @@ ConversionSettings plain_settings()
     return s;
 }
 
-Converted convert(const Bytes& smf, const ConversionSettings& settings)
+namespace {
+Converted convert_under(const Configuration& config, const Bytes& smf, const ConversionSettings& settings)
 {
     Converted result;
     discard_message_log();
     set_console_capture(&result.console);
     try {
-        result.fm = convert_smf_bytes(test_configuration(), settings, smf);
+        result.fm = convert_smf_bytes(config, settings, smf);
     } catch (const FatalExit&) {
         result.failed = true;
     }
     set_console_capture(nullptr);
     return result;
+}
+}
+
+Converted convert(const Bytes& smf, const ConversionSettings& settings)
+{
+    return convert_under(test_configuration(), smf, settings);
+}
+
+Converted convert_with(const Configuration& config, const Bytes& smf)
+{
+    return convert_under(config, smf, plain_settings());
 }
 
 Bytes song(const std::vector<TrackBuilder>& tracks)

@@ -25,6 +25,8 @@ struct Converted {
 };
 
 Converted convert(const Bytes& smf, const ConversionSettings& settings = plain_settings());
+// The same with another configuration.
+Converted convert_with(const Configuration& config, const Bytes& smf);
 
 // A format 1 file of these tracks, 480 ticks to the quarter note.
 Bytes song(const std::vector<TrackBuilder>& tracks);

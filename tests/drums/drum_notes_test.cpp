@@ -154,6 +154,27 @@ TEST(DrumNotes, PitchGroupFoldsTheKeyLessTwelveIntoNoteRange)
                          kStart + "72 02 01 73 CB FC 5B 7F 00 7B 01 78 10 70 0F 6D 78 5F FF FF"}));
 }
 
+TEST(DrumNotes, ConfiguredNotesOutsideTheNoteRangeFoldByOctaves)
+{
+    // Above 95 a note byte would read as a command or a note of the default
+    // length; the configured note keeps its pitch class instead.
+    const struct {
+        int configured;
+        const char* written;
+    } cases[] = {
+        {0, "00"},  {95, "5F"},  {96, "54"},  {100, "58"},     {255, "57"},
+        {-1, "0B"}, {-12, "00"}, {-13, "0B"}, {32767, "5B"}, {-32768, "04"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        Configuration config = test_configuration();
+        config.drums.sets[0].keys[38].note = static_cast<std::int16_t>(c.configured);
+        Converted r = convert_with(config, song({hits_of_key_38({0})}));
+        ASSERT_FALSE(r.failed) << r.console;
+        EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kOpen38 + kLevel120 + c.written + " FF FF"}));
+    }
+}
+
 TEST(DrumNotes, FortySeventhKeyOfATrackEndsTheConversion)
 {
     for (int keys : {46, 47}) {

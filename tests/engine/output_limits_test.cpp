@@ -164,6 +164,35 @@ TEST(PcmLimit, OneByteMoreEndsTheConversion)
     EXPECT_EQ(out.console, progress(1, track) + ".\nERROR! Too many PCM files in RZK file!\n");
 }
 
+TEST(PcmLimit, NamesEndAtTheirFirstZeroByte)
+{
+    // A 0x00 inside the name would end the entry early for a reader, which
+    // then finds the rest where the next entry should be.
+    Configuration config = many_voices(2);
+    config.pcm_files.name[10] = std::string("A.PCM\0B.PCM", 11);
+    config.pcm_files.name[11] = "C.PCM";
+    Converted out = convert(file_of({each_program(2)}), config);
+    ASSERT_FALSE(out.fatal) << out.console;
+    EXPECT_EQ(to_hex(slice(out.image, 272, 6)), "10 02 17 02 FF FF");
+    EXPECT_EQ(to_hex(slice(out.image, 528, 15)),
+              to_hex(concat({from_hex("0A"), ascii("A.PCM"), from_hex("00 0B"), ascii("C.PCM"), from_hex("00 FF")})));
+}
+
+TEST(PcmLimit, LongerNamesAreCutToTwelveCharacters)
+{
+    // Cut, 91 names of 20 characters fill 1274 bytes like names of 12; whole,
+    // they would need 2002.
+    Configuration config = many_voices(91);
+    for (int n = 10; n < 101; ++n)
+        config.pcm_files.name[static_cast<std::size_t>(n)] = "ABCDEFGH.PCMIJKLMNOP";
+    Converted out = convert(file_of({each_program(91)}), config);
+    ASSERT_FALSE(out.fatal) << out.console;
+    EXPECT_EQ(to_hex(slice(out.image, 528, 16)),
+              to_hex(concat({from_hex("0A"), ascii("ABCDEFGH.PCM"), from_hex("00 0B 41")})));
+    EXPECT_EQ(to_hex(slice(out.image, 528 + 90 * 14, 16)),
+              to_hex(concat({from_hex("64"), ascii("ABCDEFGH.PCM"), from_hex("00 FF FF")})));
+}
+
 // Drum key 36 of set 0 uses PCM 200: with the programs it makes one more.
 TrackBuilder programs_and_a_drum(int programs)
 {

@@ -132,6 +132,9 @@ const DriftCase kDriftCases[] = {
     // Thirds of an output tick: the slot keeps its fraction from call to call.
     {144, {1, 2, 3, 4, 5, 6}, {0, 1, 0, 0, 1, 0}},
     {96, {1, 3, 5, 7}, {0, 1, 1, 1}},
+    // 44739243 x 48 wraps to -2147483632: no time passes, and the next
+    // interval converts as if nothing had wrapped.
+    {480, {44739243, 44739723}, {0, 48}},
 };
 
 class Drift : public ::testing::TestWithParam<DriftCase> {};
@@ -157,6 +160,18 @@ TEST_P(Drift, FollowsTheExactTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(ToOutputTicks, Drift, ::testing::ValuesIn(kDriftCases));
+
+TEST(ToOutputTicks, AWrappedNegativeIntervalWritesNoLength)
+{
+    // 89478005 x 48 wraps to -23056, which would be -48 output ticks: its
+    // low byte would stand as a length of 208. The note gets no time and
+    // is removed like a note released where it starts.
+    TrackBuilder track;
+    track.event(0, {0x90, 0x3C, 0x64}).event(89478005, {0x80, 0x3C, 0x00}).end();
+    Converted out = convert(file_of({track}, 480));
+    ASSERT_FALSE(out.fatal) << out.console;
+    EXPECT_EQ(channels_hex(out.image), hex_list({kHead + " 6D 77 73 05 78 11 75 FF FF"}));
+}
 
 TEST(ToOutputTicks, EachSlotKeepsItsOwnFraction)
 {

@@ -271,18 +271,15 @@ void write_fm_seeds(const std::string& source_dir, const std::string& dir, const
 // Switches and configuration rows in front of an input file, as
 // fuzz_convert_check reads them.
 struct CheckedRun {
-    std::int16_t reverb = 90;
-    std::int16_t chorus_level = 110;
-    std::int16_t chorus_second = 4;
-    std::int16_t main_volume = 0;
-    std::int16_t drum_volume = 0;
+    ConversionSettings settings;
     std::string rows;
 };
 
 Bytes checked_input(const CheckedRun& run, const Bytes& smf)
 {
     Bytes out;
-    for (std::int16_t value : {run.reverb, run.chorus_level, run.chorus_second, run.main_volume, run.drum_volume}) {
+    const ConversionSettings& s = run.settings;
+    for (std::int16_t value : {s.reverb, s.chorus_level, s.chorus_second, s.main_volume, s.drum_volume}) {
         std::uint16_t bits = static_cast<std::uint16_t>(value);
         out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
         out.push_back(static_cast<std::uint8_t>(bits >> 8));
@@ -301,16 +298,10 @@ void write_checked_seeds(const std::string& dir, const std::vector<Bytes>& smf_s
         write_bytes(dir + "/seed" + std::to_string(++written), checked_input(CheckedRun{}, smf));
     const Bytes& song = smf_seeds.at(1);   // the format 1 song of four tracks
     CheckedRun quiet;
-    quiet.reverb = 0;
-    quiet.chorus_level = 0;
-    quiet.chorus_second = 0;
-    quiet.main_volume = -200;
-    quiet.drum_volume = 300;
+    quiet.settings = {0, 0, 0, -200, 300};
     write_bytes(dir + "/switches", checked_input(quiet, song));
     CheckedRun negative;
-    negative.reverb = -1;
-    negative.chorus_level = 255;
-    negative.chorus_second = -7;
+    negative.settings = {-1, 255, -7, 0, 0};
     write_bytes(dir + "/negative_switches", checked_input(negative, song));
     // Programs 0 and 5 with other octaves, drum set rows with odd values, and
     // PCM names.

@@ -42,6 +42,9 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
 // directory, a read-only file, a FIFO without a reader, a directory that
 // cannot take the new file.
 PlatformFile* create_output_file(const std::string& path);
+// How much of the target's name the hidden file's name repeats, so that it
+// stays within the file name length of every file system.
+constexpr std::size_t kHiddenNameKept = 200;
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
 // Completes the output. False when it could not be written out, and then
 // nothing that create_output_file made is left.

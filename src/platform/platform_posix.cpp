@@ -103,8 +103,8 @@ int create_beside(const std::string& target, mode_t mode, std::string& made, int
     static unsigned serial = 0;
     const std::size_t start = file_name_start(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        made = target.substr(0, start) + "." + target.substr(start) + "." + std::to_string(getpid()) + "-" +
-               std::to_string(++serial);
+        made = target.substr(0, start) + "." + target.substr(start, kHiddenNameKept) + "." +
+               std::to_string(getpid()) + "-" + std::to_string(++serial);
         InterruptsHeld held;
         int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {

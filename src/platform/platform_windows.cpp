@@ -235,7 +235,7 @@ PlatformFile* create_output_file(const std::string& path)
     static unsigned serial = 0;
     const std::size_t start = file_name_start(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string made = path.substr(0, start) + "." + path.substr(start) + "." +
+        std::string made = path.substr(0, start) + "." + path.substr(start, kHiddenNameKept) + "." +
                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
         HANDLE handle = CreateFileA(made.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

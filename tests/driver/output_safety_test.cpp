@@ -266,6 +266,10 @@ TEST(OutputSafety, AReplacedFileKeepsItsPermissionsAndLinksTheirTargets)
 
     EXPECT_EQ(run_ostrel(dir, {"song.mid"}).status, 0);
     EXPECT_EQ(run_ostrel(dir, {"song.mid", "link.fm"}).status, 0);
+    // The longest name a file system takes still leaves room for the hidden one.
+    const std::string longest = std::string(252, 'n') + ".fm";
+    EXPECT_EQ(run_ostrel(dir, {"song.mid", longest}).status, 0);
+    EXPECT_EQ(to_hex(dir.read(longest)), to_hex(image));
 
     struct stat info;
     ASSERT_EQ(stat(dir.file("song.fm").c_str(), &info), 0);

@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -52,10 +51,8 @@ Configuration read_configuration_file(const std::string& name)
     // Read as a stream; the file stays open while its warnings may be read
     // again. A read that fails ends the run as a file that cannot be opened.
     read_configuration(config, [file, name](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
-        const std::int64_t left = std::max<std::int64_t>(input_file_size(*file) - offset, 0);
-        const std::size_t wanted = left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
-        const std::size_t got = read_input_at(*file, offset, buffer, wanted);
-        if (got < wanted)
+        std::size_t got = 0;
+        if (!read_input_part(*file, offset, buffer, size, got))
             fail("ERROR! Unable to open %s\n", name);
         return got;
     });

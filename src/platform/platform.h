@@ -31,6 +31,19 @@ const std::string& input_file_path(const InputFile& file);
 // Reads up to `size` bytes at `offset`; the count read, which is short only
 // at the end of the file or on a read error.
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
+// Reads the bytes at `offset`, at most `size` of them, that the file had
+// when it was opened; `got` is their count. False when the file gives fewer
+// than it had: a read that failed, or a file cut short since, which is never
+// the end of its data.
+inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size,
+                            std::size_t& got)
+{
+    const std::int64_t left = input_file_size(file) - offset;
+    const std::size_t wanted =
+        left <= 0 ? 0 : left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
+    got = read_input_at(file, offset, buffer, wanted);
+    return got == wanted;
+}
 
 // An output written whole or not at all. For an ordinary file (or a name not
 // yet taken) the bytes go into a new hidden file beside it, created

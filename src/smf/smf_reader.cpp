@@ -27,13 +27,8 @@ void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
     reader = SmfReader{};
     std::int64_t size = input_file_size(*file);
     reader.sources.push_back([file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        // Only bytes the file had when it was opened are asked for: fewer is
-        // a read that failed, or a file cut short since, never the end of the
-        // song.
-        const std::int64_t left = std::max<std::int64_t>(input_file_size(*file) - offset, 0);
-        const std::size_t wanted = left < static_cast<std::int64_t>(count) ? static_cast<std::size_t>(left) : count;
-        const std::size_t got = read_input_at(*file, offset, buffer, wanted);
-        if (got < wanted)
+        std::size_t got = 0;
+        if (!read_input_part(*file, offset, buffer, count, got))
             abort_unreadable_input(input_file_path(*file));
         return got;
     });

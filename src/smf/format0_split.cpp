@@ -377,7 +377,8 @@ SmfReader assemble_image(Splitter& sp, int division_high, int division_low, std:
             if (t.remade_size == 0)
                 continue;
             append_owned(image, chunk_head(static_cast<std::uint32_t>(t.remade_size + sizeof kEndOfTrack)));
-            auto remake = std::make_shared<TargetRemake>(TargetRemake{sp.in, track_start, k, static_cast<std::int64_t>(t.remade_size), {}, nullptr});
+            auto remake = std::make_shared<TargetRemake>(
+                TargetRemake{sp.in, track_start, k, static_cast<std::int64_t>(t.remade_size), {}, nullptr});
             image.sources.push_back([remake](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
                 return remade_read(*remake, offset, buffer, size);
             });

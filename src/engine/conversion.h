@@ -130,5 +130,11 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings);
 // recognised as a drum track by its name.
 bool is_drum_channel(const ConverterState& state, int midi_channel);
 
+// The next slot a new note or drum key opens; the 47th ends the conversion.
+int open_new_slot(Conversion& cv);
+
+// A voice's PCM file goes into the output's table.
+void mark_pcm_used(ConverterState& state, int pcm_number);
+
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);

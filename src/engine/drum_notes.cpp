@@ -5,7 +5,6 @@
 #include "engine/channel_buffers.h"
 #include "engine/channel_events.h"
 #include "engine/levels.h"
-#include "engine/melodic_notes.h"
 #include "engine/time_base.h"
 #include "engine/wait_encoder.h"
 #include "output/command_bytes.h"

@@ -1,6 +1,5 @@
 #include "engine/melodic_notes.h"
 
-#include "base/message_log.h"
 #include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_commands.h"
@@ -109,22 +108,4 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 void handle_melodic_notes(Conversion& cv, int status)
 {
     run_channel_events(cv, status, melodic_note_event);
-}
-
-int open_new_slot(Conversion& cv)
-{
-    int s = cv.state.slots_in_use;
-    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
-    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
-        append_message("Too many chord! Memory over.\n");
-        fatal_exit();
-    }
-    return s;
-}
-
-void mark_pcm_used(ConverterState& state, int pcm_number)
-{
-    // The configuration reader refuses PCM numbers outside the table.
-    if (pcm_number >= 0 && pcm_number < kPcmNumbers)
-        state.pcm_used[static_cast<std::size_t>(pcm_number)] = 1;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/section_readers.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 
 namespace {
 constexpr std::size_t kConfigWindow = 4096;

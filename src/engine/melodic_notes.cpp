@@ -1,7 +1,7 @@
 #include "engine/melodic_notes.h"
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
+#include "base/message_log.h"
+#include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_commands.h"
 #include "engine/channel_events.h"
@@ -10,16 +10,6 @@
 #include "output/command_bytes.h"
 
 namespace {
-Slot& slot_of(Conversion& cv, int s)
-{
-    return cv.slots.slot[static_cast<std::size_t>(s)];
-}
-
-std::uint8_t low_byte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
-}
-
 // The byte a note of the track program is written with.
 std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
 {
@@ -67,10 +57,8 @@ void select_voice(Conversion& cv, int s)
     append_byte(cv, s, cmd::kEnvelope);
     append_byte(cv, s, low_byte(row.envelope + 15));
     if (row.extra_2 != 0) {
-        const std::uint8_t extra[] = {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
-                                      low_byte(row.extra_2), 0x00};
-        for (std::uint8_t b : extra)
-            append_byte(cv, s, b);
+        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
+                             low_byte(row.extra_2), 0x00});
     }
     mark_pcm_used(cv.state, row.pcm_number);
 }
@@ -127,9 +115,9 @@ int open_new_slot(Conversion& cv)
 {
     int s = cv.state.slots_in_use;
     cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
-    if (cv.state.slots_in_use > kMaxSlotsPerTrack) {
+    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
         append_message("Too many chord! Memory over.\n");
-        abort_conversion(cv.streams);
+        fatal_exit();
     }
     return s;
 }

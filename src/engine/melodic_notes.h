@@ -6,8 +6,6 @@
 
 #include "engine/conversion.h"
 
-constexpr int kMaxSlotsPerTrack = 46;
-
 // Status 0x80..0x9F on a channel that is not a drum channel.
 void handle_melodic_notes(Conversion& cv, int status);
 

@@ -1,10 +1,8 @@
-#include "driver/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
-
-#include "platform/platform.h"
 
 namespace {
 ConsoleSink g_sink;
@@ -27,8 +25,12 @@ void console_print(std::string_view text)
 {
     if (g_sink)
         g_sink(text);
-    else
-        write_standard_output(text.data(), text.size());
+    else {
+        // Unchanged bytes: the platform layer keeps standard output free of
+        // newline translation.
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
 }
 
 void console_printf(const char* format, ...)

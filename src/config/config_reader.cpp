@@ -29,6 +29,8 @@ void read_sections(ConfigText& text, Configuration& config)
             read_drumsetno_section(text, config);
         else if (keyword == "drum")
             read_drum_section(text, config, state);
+        else if (keyword == "sustain")
+            read_sustain_section(text, config);
     }
 }
 

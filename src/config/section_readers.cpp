@@ -118,3 +118,11 @@ void read_drum_section(ConfigText& text, Configuration& config, SectionState& st
         r.pan = next_number(text);
     }
 }
+
+void read_sustain_section(ConfigText& text, Configuration& config)
+{
+    // One number, read as every number of the file is: a token that is not a
+    // number, or a '*' in place of the value, reads as 0. What follows the
+    // value up to the next '*' is left to the top level, as after "drumset".
+    config.sustain = next_number(text);
+}

@@ -1,4 +1,4 @@
-// The five section readers of the configuration file, each called right
+// The six section readers of the configuration file, each called right
 // after its keyword and returning at the token "*".
 #pragma once
 
@@ -15,3 +15,4 @@ void read_program_section(ConfigText& text, Configuration& config);
 void read_drumset_section(ConfigText& text, Configuration& config);
 void read_drumsetno_section(ConfigText& text, Configuration& config);
 void read_drum_section(ConfigText& text, Configuration& config, SectionState& state);
+void read_sustain_section(ConfigText& text, Configuration& config);

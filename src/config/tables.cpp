@@ -19,6 +19,11 @@ const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key)
     return config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)];
 }
 
+bool sustain_applied(const Configuration& config)
+{
+    return config.sustain != 0;
+}
+
 int drum_set_for_program(const Configuration& config, int program)
 {
     const DrumSetTable& drums = config.drums;

@@ -50,11 +50,16 @@ struct Configuration {
     ProgramTable programs;
     DrumSetTable drums;
     PcmFileTable pcm_files;
+    // The "sustain" section: 0 ignores the sustain pedal (controller 64), as
+    // the driver knows none; any other number applies it to melodic notes.
+    std::int16_t sustain = 0;
 };
 
 // A row that the file did not list: what any index outside the tables reads as.
 const ProgramRow& program_row(const Configuration& config, int program);
 const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key);
+
+bool sustain_applied(const Configuration& config);
 
 // The first drum set below DrumSetTable.count whose program is the given
 // one; drum set 0 when none is.

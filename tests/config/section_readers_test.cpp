@@ -36,6 +36,8 @@ std::string dump(const Configuration& config)
                 out << "drum " << s << '/' << k << ": " << r.pcm_number << ' ' << r.envelope << ' ' << r.note << ' '
                     << r.level_offset << ' ' << r.pan << '\n';
         }
+    if (config.sustain)
+        out << "sustain " << config.sustain << (sustain_applied(config) ? " applied" : "") << '\n';
     for (int n = 0; n < kPcmNumbers; ++n)
         if (!config.pcm_files.name[static_cast<std::size_t>(n)].empty())
             out << "pcm " << n << ": " << config.pcm_files.name[static_cast<std::size_t>(n)] << '\n';
@@ -196,6 +198,31 @@ TEST_F(ConfigurationReading, DrumSections)
          "*drumsetno 1 17 33\n*drumsetno 5\n", "drumsetno 0: 4\ndrumsetno 1: 16\ndrumsetno 2: 32\n", ""},
         {"drumsetno entries past the 16th are ignored", "*drumsetno " + rows("2", 17) + "*pcmfile 1 E\n",
          dump_rows("drumsetno ", 0, 16, "1") + "pcm 1: E\n", ""},
+    };
+    for (const ConfigCase& c : cases)
+        check(c);
+}
+
+TEST_F(ConfigurationReading, SustainSection)
+{
+    const ConfigCase cases[] = {
+        {"without the section the pedal is ignored", "*pcmfile 1 A\n", "pcm 1: A\n", ""},
+        {"1 applies the pedal, in any position", "*pcmfile 1 A\n*sustain 1\n*program 1 1 1 0 0 0\n",
+         "prog 0: 1 1 1 0 0 0\nsustain 1 applied\npcm 1: A\n", ""},
+        {"0 ignores it", "*sustain 0\n", "", ""},
+        {"a later section overrides an earlier one", "*sustain 1\n*sustain 0\n*pcmfile 2 B\n*sustain 1\n",
+         "sustain 1 applied\npcm 2: B\n", ""},
+        {"comments and separators around the value", "*sustain ; the pedal\n = 1 ; applied\n",
+         "sustain 1 applied\n", ""},
+        {"only the first value counts; the rest up to the next '*' is skipped", "*sustain 0 1 1\n*pcmfile 3 C\n",
+         "pcm 3: C\n", ""},
+        {"a value that is not a number reads as 0", "*sustain 1\n*sustain yes\n", "", ""},
+        {"digits up to the first other character", "*sustain 1st\n", "sustain 1 applied\n", ""},
+        {"other numbers apply it too", "*sustain -2\n", "sustain -2 applied\n", ""},
+        {"a section without its value reads 0 and leaves the '*' to the next keyword",
+         "*sustain 1\n*sustain\n*pcmfile 4 D\n", "pcm 4: D\n", ""},
+        {"a value directly before the end of the file is not read", "*sustain 1", "", ""},
+        {"Sustain with a capital is not the keyword", "*Sustain 1\n", "", ""},
     };
     for (const ConfigCase& c : cases)
         check(c);

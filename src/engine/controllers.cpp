@@ -4,6 +4,7 @@
 #include "engine/channel_commands.h"
 #include "engine/channel_events.h"
 #include "engine/levels.h"
+#include "engine/sustain_pedal.h"
 #include "engine/time_base.h"
 #include "output/command_bytes.h"
 
@@ -75,6 +76,9 @@ void control_change_event(Conversion& cv, int, int controller, int value)
         open_first_slot(cv);
         st.track_modulation = v;
         set_sounding_field(cv, &Slot::modulation, value, append_modulation_command);
+        break;
+    case 64:
+        set_sustain_pedal(cv, value);
         break;
     case 91:
         st.reverb_send = v;

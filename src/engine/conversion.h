@@ -66,6 +66,22 @@ struct MidiChannelTable {
     std::array<MidiChannel, kMidiChannels + 1> channel;
 };
 
+// A note whose key was released while the sustain pedal of the releasing
+// MIDI channel was down: it goes on sounding on its slot.
+struct HeldNote {
+    std::int16_t slot = 0;
+    std::int16_t midi_channel = 0;
+};
+
+// The sustain pedals of the track being converted, when the configuration
+// applies them. A held note keeps its slot, so no more notes can be held
+// than a track has slots.
+struct SustainPedals {
+    std::array<bool, kMidiChannels + 1> down{};
+    std::array<HeldNote, fm_limits::kSlotsPerTrack> held{};   // in the order their keys were released
+    std::int16_t held_count = 0;
+};
+
 struct ConverterState {
     std::int32_t current_time = 0;
     std::int32_t division = 0;
@@ -115,6 +131,7 @@ struct Conversion {
     OutputLayout layout;
     ConverterState state;
     SlotTable slots;
+    SustainPedals pedals;
     MidiChannelTable channels;
     ChannelStreamTable streams;
 };

@@ -5,6 +5,7 @@
 #include "engine/channel_commands.h"
 #include "engine/channel_events.h"
 #include "engine/levels.h"
+#include "engine/sustain_pedal.h"
 #include "engine/time_base.h"
 #include "output/command_bytes.h"
 
@@ -26,14 +27,14 @@ std::int32_t fold_key(const Conversion& cv, std::int32_t key)
     return key;
 }
 
+// A note the pedal holds has had its release already.
 void release_key(Conversion& cv, std::int32_t key)
 {
     for (int s = 0; s < cv.state.slots_in_use; ++s) {
-        if (slot_of(cv, s).note != key)
+        if (slot_of(cv, s).note != key || is_held(cv, s))
             continue;
-        wait_step(cv, s);
-        append_byte(cv, s, cmd::kRest);
-        slot_of(cv, s).note = 0;
+        if (!hold_released_note(cv, s))
+            end_note(cv, s);
         return;
     }
 }
@@ -98,10 +99,12 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 {
     latch_track_program(cv);
     std::int32_t folded = fold_key(cv, key);
-    if ((status & 0xF0) == 0x80 || velocity == 0)
+    if ((status & 0xF0) == 0x80 || velocity == 0) {
         release_key(cv, folded);
-    else
+    } else {
+        end_held_key(cv, folded);
         start_note(cv, folded, velocity);
+    }
 }
 }
 

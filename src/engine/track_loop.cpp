@@ -74,6 +74,7 @@ void start_track(Conversion& cv)
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
     cv.slots = SlotTable{};
+    cv.pedals = SustainPedals{};
     for (int k = 0; k < kSlotCount; ++k) {
         reset_stream(cv.streams.stream[static_cast<std::size_t>(k)]);
         write_slot_preamble(cv, k);

@@ -1,0 +1,82 @@
+#include "engine/sustain_pedal.h"
+
+#include "engine/channel_buffers.h"
+#include "engine/time_base.h"
+#include "output/command_bytes.h"
+
+namespace {
+void forget_held(SustainPedals& pedals, int index)
+{
+    for (int i = index + 1; i < pedals.held_count; ++i)
+        pedals.held[static_cast<std::size_t>(i - 1)] = pedals.held[static_cast<std::size_t>(i)];
+    --pedals.held_count;
+}
+
+// Ends the notes held by one channel's pedal, in the order their keys were
+// released; the notes of other channels keep their order.
+void end_held_notes(Conversion& cv, std::int16_t midi_channel)
+{
+    SustainPedals& pedals = cv.pedals;
+    int kept = 0;
+    for (int i = 0; i < pedals.held_count; ++i) {
+        const HeldNote note = pedals.held[static_cast<std::size_t>(i)];
+        if (note.midi_channel == midi_channel)
+            end_note(cv, note.slot);
+        else
+            pedals.held[static_cast<std::size_t>(kept++)] = note;
+    }
+    pedals.held_count = static_cast<std::int16_t>(kept);
+}
+}
+
+void end_note(Conversion& cv, int slot)
+{
+    wait_step(cv, slot);
+    append_byte(cv, slot, cmd::kRest);
+    slot_of(cv, slot).note = 0;
+}
+
+void set_sustain_pedal(Conversion& cv, int value)
+{
+    if (!sustain_applied(cv.config))
+        return;
+    const std::int16_t channel = cv.state.midi_channel;
+    bool& down = cv.pedals.down[static_cast<std::size_t>(channel)];
+    if (down && value < 64)
+        end_held_notes(cv, channel);
+    down = value >= 64;
+}
+
+bool is_held(const Conversion& cv, int slot)
+{
+    const SustainPedals& pedals = cv.pedals;
+    for (int i = 0; i < pedals.held_count; ++i)
+        if (pedals.held[static_cast<std::size_t>(i)].slot == slot)
+            return true;
+    return false;
+}
+
+bool hold_released_note(Conversion& cv, int slot)
+{
+    SustainPedals& pedals = cv.pedals;
+    const std::int16_t channel = cv.state.midi_channel;
+    // A slot whose folded key is 0 counts as silent: there is nothing to hold.
+    if (!pedals.down[static_cast<std::size_t>(channel)] || slot_of(cv, slot).note == 0)
+        return false;
+    // Each held note has a slot of its own, sounding, so the table has room.
+    pedals.held[static_cast<std::size_t>(pedals.held_count++)] = {static_cast<std::int16_t>(slot), channel};
+    return true;
+}
+
+void end_held_key(Conversion& cv, std::int32_t key)
+{
+    SustainPedals& pedals = cv.pedals;
+    for (int i = 0; i < pedals.held_count; ++i) {
+        const HeldNote note = pedals.held[static_cast<std::size_t>(i)];
+        if (note.midi_channel == cv.state.midi_channel && slot_of(cv, note.slot).note == key) {
+            end_note(cv, note.slot);
+            forget_held(pedals, i);
+            return;
+        }
+    }
+}

@@ -70,13 +70,18 @@ bool hold_released_note(Conversion& cv, int slot)
 
 void end_held_key(Conversion& cv, std::int32_t key)
 {
+    // Of several held notes of the key, the one on the lowest slot ends, as
+    // a release ends the first slot that sounds its key.
     SustainPedals& pedals = cv.pedals;
+    int found = -1;
     for (int i = 0; i < pedals.held_count; ++i) {
         const HeldNote note = pedals.held[static_cast<std::size_t>(i)];
-        if (note.midi_channel == cv.state.midi_channel && slot_of(cv, note.slot).note == key) {
-            end_note(cv, note.slot);
-            forget_held(pedals, i);
-            return;
-        }
+        if (note.midi_channel == cv.state.midi_channel && slot_of(cv, note.slot).note == key &&
+            (found < 0 || note.slot < pedals.held[static_cast<std::size_t>(found)].slot))
+            found = i;
     }
+    if (found < 0)
+        return;
+    end_note(cv, pedals.held[static_cast<std::size_t>(found)].slot);
+    forget_held(pedals, found);
 }

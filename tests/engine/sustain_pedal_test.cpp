@@ -78,6 +78,20 @@ const PedalCase kPedalCases[] = {
      }},
      {kFirst + " 3C 30 3C 48 75 FF FF", kFirst + " 40 78 75 FF FF"},
      {}},
+    // Released twice, the key's notes are held on slots 0 and 1; struck and
+    // released again, slot 0 is held last: the next stroke still ends it, as a
+    // release would end the first slot sounding the key.
+    {"of two held notes of a key, a new stroke ends the one on the lower slot",
+     {[](TrackBuilder& t) {
+         pedal(t, 0, 127);
+         on(on(t, 0, 60), 0, 60);
+         off(off(t, 24, 60), 0, 60);
+         off(on(t, 24, 60), 24, 60);
+         off(on(t, 24, 60), 24, 60);
+         pedal(t, 24, 0).end();
+     }},
+     {kFirst + " 3C 30 3C 30 6A 30 BC 75 FF FF", kFirst + " 3C 90 75 FF FF"},
+     {}},
     {"a note-on of velocity 0 is held like a note-off, in running status too",
      {[](TrackBuilder& t) {
          pedal(t, 0, 127);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 struct Cursor {
@@ -131,6 +133,38 @@ SmfSong read_smf(const SmfBytes& file)
     return song;
 }
 
+namespace {
+SmfBytes be32_bytes(std::uint32_t n)
+{
+    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n)};
+}
+
+// Events in time order, then the end of track at `end`.
+void append_track_chunk(SmfBytes& out, const std::vector<SmfEvent>& events, std::uint32_t end)
+{
+    SmfBytes body;
+    std::uint32_t time = 0;
+    for (const SmfEvent& e : events) {
+        put_vlq(body, e.time - time);
+        time = e.time;
+        body.insert(body.end(), e.data.begin(), e.data.end());
+    }
+    put_vlq(body, end - time);
+    body.insert(body.end(), {0xFF, 0x2F, 0x00});
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    const SmfBytes length = be32_bytes(static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), length.begin(), length.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+SmfBytes header_of(int format, std::size_t tracks, const SmfBytes& division)
+{
+    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format),
+            static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks), division[0], division[1]};
+}
+}
+
 SmfBytes merge_to_format0(const SmfSong& song)
 {
     std::vector<SmfEvent> all;
@@ -140,21 +174,16 @@ SmfBytes merge_to_format0(const SmfSong& song)
         end = std::max(end, t.end_time);
     }
     std::stable_sort(all.begin(), all.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
-    SmfBytes body;
-    std::uint32_t time = 0;
-    for (const SmfEvent& e : all) {
-        put_vlq(body, e.time - time);
-        time = e.time;
-        body.insert(body.end(), e.data.begin(), e.data.end());
-    }
-    put_vlq(body, end - time);
-    body.insert(body.end(), {0xFF, 0x2F, 0x00});
+    SmfBytes out = header_of(0, 1, song.division);
+    append_track_chunk(out, all, end);
+    return out;
+}
 
-    SmfBytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, song.division[0], song.division[1], 'M', 'T', 'r', 'k'};
-    const std::uint32_t n = static_cast<std::uint32_t>(body.size());
-    out.insert(out.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    out.insert(out.end(), body.begin(), body.end());
+SmfBytes write_format1(const SmfSong& song)
+{
+    SmfBytes out = header_of(1, song.tracks.size(), song.division);
+    for (const SmfTrack& t : song.tracks)
+        append_track_chunk(out, t.events, t.end_time);
     return out;
 }
 
@@ -164,4 +193,38 @@ SmfBytes read_bytes(const std::string& path)
     if (!read_whole_file(path, out))
         throw std::runtime_error("cannot read " + path);
     return out;
+}
+
+namespace {
+void find_smf_files(const std::string& dir, std::vector<std::string>& found)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            find_smf_files(path, found);
+        } else if (S_ISREG(info.st_mode)) {
+            SmfBytes head = read_bytes(path);
+            if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
+                found.push_back(path);
+        }
+    }
+    closedir(d);
+}
+}
+
+std::vector<std::string> smf_files_under(const std::string& dir)
+{
+    std::vector<std::string> found;
+    find_smf_files(dir, found);
+    std::sort(found.begin(), found.end());
+    return found;
 }

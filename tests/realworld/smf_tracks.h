@@ -1,5 +1,5 @@
 // A plain reader of well-formed Standard MIDI Files into absolute-time
-// events, and the writer of their merge into one format 0 track. The
+// events, and writers of them as they are or merged into one format 0 track. The
 // real-world tests use it to know what the converter should print for each
 // file, and merge_to_format0 to make the format 0 versions.
 #pragma once
@@ -35,5 +35,10 @@ SmfSong read_smf(const SmfBytes& file);
 // time in track order), running status not used, one end of track at the
 // latest end.
 SmfBytes merge_to_format0(const SmfSong& song);
+// The tracks as they are, each event at its time (the chunk lengths are
+// those of the writing, not SmfTrack.length).
+SmfBytes write_format1(const SmfSong& song);
 
 SmfBytes read_bytes(const std::string& path);
+// Every Standard MIDI File under the directory, by path, sorted.
+std::vector<std::string> smf_files_under(const std::string& dir);

@@ -1,0 +1,269 @@
+// The sustain pedal on real music. The songs of the set, pedalled bar by bar
+// on the channels where a release can be moved by hand without doubt (see
+// channels_to_pedal), are converted with the pedal applied; each result must
+// be sound, and byte for byte what the converter makes with the pedal
+// ignored from the same song with every release moved by hand to where the
+// pedal puts it: to the pedal's lifting, to the key's next stroke, or (held
+// over the end of its track) dropped. The same holds for the songs merged
+// into format 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "base/message_log.h"
+#include "config/config_reader.h"
+#include "engine/convert_memory.h"
+#include "rzk/fm_check.h"
+#include "smf_tracks.h"
+#include "support/run_program.h"
+
+namespace {
+bool is_pedal(const SmfEvent& e)
+{
+    return e.data.size() == 3 && (e.data[0] & 0xF0) == 0xB0 && e.data[1] == 64;
+}
+
+bool is_note_off(const SmfEvent& e)
+{
+    const int kind = e.data[0] & 0xF0;
+    return e.data.size() == 3 && (kind == 0x80 || (kind == 0x90 && e.data[2] == 0));
+}
+
+bool is_note_on(const SmfEvent& e)
+{
+    return e.data.size() == 3 && (e.data[0] & 0xF0) == 0x90 && e.data[2] != 0;
+}
+
+int channel_of(const SmfEvent& e)
+{
+    return e.data[0] & 0x0F;
+}
+
+std::vector<int> note_channels(const SmfTrack& track)
+{
+    std::vector<int> channels;
+    for (const SmfEvent& e : track.events)
+        if (is_note_on(e) && std::find(channels.begin(), channels.end(), channel_of(e)) == channels.end())
+            channels.push_back(channel_of(e));
+    return channels;
+}
+
+// The keys that every program of the configuration plays unfolded: a key
+// outside is moved by octaves and may meet another key's note.
+struct KeyRange {
+    int low = 0;
+    int high = 127;
+};
+
+KeyRange unfolded_keys(const Configuration& config)
+{
+    KeyRange range;
+    for (const ProgramRow& row : config.programs.rows) {
+        range.low = std::max(range.low, 12 - 12 * row.octave);
+        range.high = std::min(range.high, 107 - 12 * row.octave);
+    }
+    return range;
+}
+
+// A note-off ends the first slot that sounds its folded key, whichever note
+// struck it. The channels of a track whose releases are sure to meet their
+// own notes when moved: those that play only unfolded keys and never strike
+// a key still sounding on them.
+std::vector<int> channels_to_pedal(const SmfTrack& track, KeyRange keys)
+{
+    int sounding[16][128] = {};
+    bool excluded[16] = {};
+    for (const SmfEvent& e : track.events) {
+        const int c = channel_of(e);
+        const int key = e.data.size() == 3 ? e.data[1] & 0x7F : 0;
+        if (is_note_on(e)) {
+            if (sounding[c][key]++ > 0 || key < keys.low || key > keys.high)
+                excluded[c] = true;
+        } else if (is_note_off(e) && sounding[c][key] > 0) {
+            --sounding[c][key];
+        }
+    }
+    std::vector<int> channels;
+    for (int c : note_channels(track))
+        if (!excluded[c])
+            channels.push_back(c);
+    return channels;
+}
+
+// The pedal of each channel goes down a sixteenth after each bar line and up
+// a sixteenth before the next.
+void pedal_by_bars(SmfTrack& track, std::uint32_t bar, const std::vector<int>& channels)
+{
+    std::vector<SmfEvent> pedal;
+    for (std::uint32_t at = 0; at + bar / 16 < track.end_time; at += bar)
+        for (int c : channels) {
+            const std::uint8_t status = static_cast<std::uint8_t>(0xB0 | c);
+            pedal.push_back({at + bar / 16, {status, 64, 127}});
+            if (at + bar - bar / 16 < track.end_time)
+                pedal.push_back({at + bar - bar / 16, {status, 64, 0}});
+        }
+    std::stable_sort(pedal.begin(), pedal.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
+    std::vector<SmfEvent> merged;
+    std::merge(track.events.begin(), track.events.end(), pedal.begin(), pedal.end(), std::back_inserter(merged),
+               [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
+    track.events = merged;
+}
+
+struct PedalFigures {
+    long channels = 0;    // channels pedalled, of
+    long playing = 0;     // the channels of tracks that play notes
+    long held = 0;        // releases the pedal moved
+    long restruck = 0;    // of them, ended by the key's next stroke
+    long at_end = 0;      // of them, still held when the track ended
+};
+
+// The pedal's effect written into the song: each release under a channel's
+// pedal waits for the pedal's lifting (in the order of the releases) or for
+// the next stroke of its key on that channel, whichever comes first.
+SmfTrack releases_moved(const SmfTrack& track, PedalFigures& figures)
+{
+    SmfTrack out = track;
+    out.events.clear();
+    bool down[16] = {};
+    std::vector<SmfEvent> held[16];
+    for (const SmfEvent& e : track.events) {
+        const int c = e.data[0] < 0xF0 ? channel_of(e) : 0;
+        if (is_pedal(e)) {
+            if (down[c] && e.data[2] < 64) {
+                for (SmfEvent& release : held[c])
+                    out.events.push_back({e.time, release.data});
+                held[c].clear();
+            }
+            down[c] = e.data[2] >= 64;
+        } else if (is_note_off(e) && down[c]) {
+            held[c].push_back(e);
+            ++figures.held;
+            continue;
+        } else if (is_note_on(e)) {
+            auto same_key = std::find_if(held[c].begin(), held[c].end(),
+                                         [&](const SmfEvent& h) { return h.data[1] == e.data[1]; });
+            if (same_key != held[c].end()) {
+                out.events.push_back({e.time, same_key->data});
+                held[c].erase(same_key);
+                ++figures.restruck;
+            }
+        }
+        out.events.push_back(e);
+    }
+    for (const std::vector<SmfEvent>& left : held)
+        figures.at_end += static_cast<long>(left.size());
+    return out;
+}
+
+Configuration config_with(const std::string& extra)
+{
+    Configuration config;
+    SmfBytes text = read_bytes(source_path("examples/rzk.cfg"));
+    text.insert(text.end(), extra.begin(), extra.end());
+    read_configuration(config, text);
+    return config;
+}
+
+// The image, or the console text of a conversion that failed.
+struct Result {
+    SmfBytes fm;
+    std::string failure;
+};
+
+Result convert_quietly(const Configuration& config, const SmfBytes& smf)
+{
+    Result result;
+    discard_message_log();
+    set_console_capture(&result.failure);
+    try {
+        result.fm = convert_smf_bytes(config, ConversionSettings{}, smf);
+        result.failure.clear();
+    } catch (const FatalExit&) {
+    }
+    set_console_capture(nullptr);
+    return result;
+}
+
+// The console without the track lengths, which moving events changes.
+std::string without_lengths(const std::string& console)
+{
+    std::string out;
+    for (std::size_t i = 0; i < console.size(); ++i) {
+        out += console[i];
+        if (console[i] == '[')
+            i = console.find(']', i) - 1;
+    }
+    return out;
+}
+
+// Returns false when the song no longer fits the output with its notes
+// lengthened (it must fail the same way with the releases moved).
+bool expect_pedalled(const Configuration& applied, const Configuration& ignored, const SmfBytes& pedalled,
+                     const SmfBytes& by_hand)
+{
+    const Result with_pedal = convert_quietly(applied, pedalled);
+    const Result moved = convert_quietly(ignored, by_hand);
+    EXPECT_EQ(without_lengths(with_pedal.failure), without_lengths(moved.failure));
+    EXPECT_TRUE(with_pedal.fm == moved.fm) << "the pedal applied differs from the releases moved";
+    if (!with_pedal.failure.empty())
+        return false;
+    for (const std::string& problem : check_fm(with_pedal.fm))
+        ADD_FAILURE() << problem;
+    return true;
+}
+
+TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
+{
+    const std::vector<std::string> songs = smf_files_under(REALWORLD_DIR);
+    if (songs.empty())
+        GTEST_SKIP() << "no real-world set in " REALWORLD_DIR;
+    const Configuration applied = config_with("\n*sustain 1\n");
+    const Configuration ignored = config_with("\n*sustain 0\n");
+    const KeyRange keys = unfolded_keys(applied);
+    PedalFigures format1, format0;
+    int too_large = 0;
+    for (const std::string& path : songs) {
+        SCOPED_TRACE(path);
+        const SmfSong song = read_smf(read_bytes(path));
+        const std::uint32_t bar = 4u * (song.division[0] << 8 | song.division[1]);
+        SmfSong pedalled = song;
+        SmfSong by_hand = song;
+        for (std::size_t t = 0; t < song.tracks.size(); ++t) {
+            // In a track of several channels a release may meet another
+            // channel's note of its key.
+            format1.playing += static_cast<long>(note_channels(song.tracks[t]).size());
+            if (note_channels(song.tracks[t]).size() != 1)
+                continue;
+            const std::vector<int> channels = channels_to_pedal(song.tracks[t], keys);
+            format1.channels += static_cast<long>(channels.size());
+            pedal_by_bars(pedalled.tracks[t], bar, channels);
+            by_hand.tracks[t] = releases_moved(pedalled.tracks[t], format1);
+        }
+        if (!expect_pedalled(applied, ignored, write_format1(pedalled), write_format1(by_hand)))
+            ++too_large;
+        // Format 0 is split into one track per channel.
+        SmfSong merged = read_smf(merge_to_format0(song));
+        const std::vector<int> channels = channels_to_pedal(merged.tracks[0], keys);
+        format0.playing += static_cast<long>(note_channels(merged.tracks[0]).size());
+        format0.channels += static_cast<long>(channels.size());
+        pedal_by_bars(merged.tracks[0], bar, channels);
+        SmfSong merged_by_hand = merged;
+        merged_by_hand.tracks[0] = releases_moved(merged.tracks[0], format0);
+        if (!expect_pedalled(applied, ignored, merge_to_format0(merged), merge_to_format0(merged_by_hand)))
+            ++too_large;
+    }
+    EXPECT_GT(format1.held, 0);
+    EXPECT_GT(format0.held, 0);
+    for (const PedalFigures* f : {&format1, &format0})
+        std::printf("%s: %ld of %ld channels pedalled; %ld releases held by the pedal, %ld of them ended by a new "
+                    "stroke of their key, %ld held over the end of their track\n",
+                    f == &format1 ? "format 1" : "format 0", f->channels, f->playing, f->held, f->restruck,
+                    f->at_end);
+    std::printf("%zu songs pedalled by bars, twice each: %d conversions no longer fit the output\n", songs.size(),
+                too_large);
+}
+}

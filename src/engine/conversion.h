@@ -99,6 +99,15 @@ struct ConverterState {
     std::int16_t last_status = 0;
 };
 
+// The detunes a conversion has computed, by the product of bend and range
+// that decides them (the same product always gives the same detune).
+constexpr std::size_t kDetuneMemoSize = 64;
+struct DetuneMemo {
+    std::array<std::int32_t, kDetuneMemoSize> steps{};
+    std::array<std::uint16_t, kDetuneMemoSize> value{};
+    std::array<std::uint8_t, kDetuneMemoSize> form{};   // 0 none yet, 1 one byte, 2 two bytes
+};
+
 // The switch values that every file of a run is converted with.
 struct ConversionSettings {
     std::int16_t reverb = 90;
@@ -123,6 +132,7 @@ struct Conversion {
     SlotTable slots;
     MidiChannelTable channels;
     ChannelStreamTable streams;
+    DetuneMemo detunes;
 };
 
 inline Slot& slot_of(Conversion& cv, int slot)

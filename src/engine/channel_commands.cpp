@@ -24,9 +24,11 @@ void append_modulation_command(Conversion& cv, int slot)
     append_byte(cv, slot, static_cast<std::uint8_t>(static_cast<std::uint32_t>(depth) & 0xFF));
 }
 
-Detune detune_of(std::int32_t bend, std::int32_t bend_range)
+namespace {
+// The detune depends on the bend and its range through their product only.
+Detune detune_by_pow(std::int32_t steps)
 {
-    double exponent = static_cast<double>((bend - 64) * bend_range) / 768.0 + 12.0;
+    double exponent = static_cast<double>(steps) / 768.0 + 12.0;
     double deviation = std::trunc(std::pow(2.0, exponent) - 4096.0);
     if (deviation >= -127.0 && deviation <= 127.0)
         return {false, static_cast<std::uint16_t>(static_cast<std::int32_t>(deviation) & 0xFF)};
@@ -36,12 +38,31 @@ Detune detune_of(std::int32_t bend, std::int32_t bend_range)
     double clamped = std::clamp(deviation, -32768.0, 32767.0);
     return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
 }
+}
+
+Detune detune_of(std::int32_t bend, std::int32_t bend_range)
+{
+    return detune_by_pow((bend - 64) * bend_range);
+}
+
+Detune remembered_detune(DetuneMemo& memo, std::int32_t bend, std::int32_t bend_range)
+{
+    const std::int32_t steps = (bend - 64) * bend_range;
+    const std::size_t k = static_cast<std::uint32_t>(steps) % kDetuneMemoSize;
+    if (memo.form[k] == 0 || memo.steps[k] != steps) {
+        const Detune d = detune_by_pow(steps);
+        memo.steps[k] = steps;
+        memo.value[k] = d.value;
+        memo.form[k] = d.wide ? 2 : 1;
+    }
+    return {memo.form[k] == 2, memo.value[k]};
+}
 
 void append_detune_command(Conversion& cv, int slot)
 {
     std::int32_t bend = cv.slots.slot[static_cast<std::size_t>(slot)].bend;
     std::int32_t range = cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].bend_range;
-    Detune d = detune_of(bend, range);
+    Detune d = remembered_detune(cv.detunes, bend, range);
     if (!d.wide) {
         append_byte(cv, slot, cmd::kDetune);
         append_byte(cv, slot, static_cast<std::uint8_t>(d.value));

@@ -19,3 +19,5 @@ struct Detune {
     std::uint16_t value;
 };
 Detune detune_of(std::int32_t bend, std::int32_t bend_range);
+// The same, computed once per product of bend and range in a conversion.
+Detune remembered_detune(DetuneMemo& memo, std::int32_t bend, std::int32_t bend_range);

@@ -187,6 +187,28 @@ Bytes crowded_song()
     return smf_file(1, 120, {t});
 }
 
+// The sustain pedal of two channels of one track: a chord held, a key struck
+// again while held, a velocity-0 release, and the pedal down at the end.
+Bytes pedalled_song()
+{
+    TrackBuilder t;
+    t.event(0, {0xB0, 0x40, 0x7F})
+        .event(0, {0x90, 0x3C, 0x64})
+        .event(0, {0x40, 0x64})
+        .event(0, {0x91, 0x43, 0x64})
+        .event(48, {0x80, 0x3C, 0x00})
+        .event(0, {0x40, 0x00})
+        .event(0, {0x81, 0x43, 0x00})
+        .event(24, {0x90, 0x3C, 0x64})
+        .event(24, {0x3C, 0x00})
+        .event(24, {0xB0, 0x40, 0x3F})
+        .event(0, {0x90, 0x3E, 0x64})
+        .event(0, {0xB0, 0x40, 0x40})
+        .event(48, {0x80, 0x3E, 0x00})
+        .end(96);
+    return smf_file(1, 96, {t});
+}
+
 void write_smf_seeds(const std::string& source_dir, const std::string& dir, std::vector<Bytes>& converted)
 {
     const std::vector<std::pair<std::string, Bytes>> seeds = {
@@ -214,6 +236,7 @@ void write_config_seeds(const std::string& source_dir, const std::string& dir)
          "*program\n1 2 1 0 0 0\n2,5,0,-3,7,9 ; envelope 5 warns\n"
          "*drumset 2\n*drumsetno 1 17\n*drum\n200 3 36 0 64\n201:0:38:5:0\n*drum\n201 3 40 0 127\n"},
         {"drumset_error.cfg", "*drumset\n"},
+        {"sustain.cfg", "*sustain 1\n*sustain on\n*sustain\n*pcmfile 1 a\n*sustain 1"},
         {"unknown_sections.cfg", "title text * Program 1 2 3\n*PCMFILE 1 a\n*program 3 4 5 6 7 8*drum 1 2 3 4 5"},
         {"long_token.cfg", "*pcmfile 7 " + std::string(300, 'x') + "\n*program " + std::string(40, '9') + " 1\n"},
     };
@@ -309,6 +332,9 @@ void write_checked_seeds(const std::string& dir, const std::vector<Bytes>& smf_s
     rows.rows = "\n*pcmfile 10 GRAND.PCM \\skip 200 KICK.PCM\n*program\n10 2 3 0 0 0\n11 1 -1 -50 4 2\n12 2 0 0 0 0\n13 2 0 0 0 0\n14 2 0 0 0 0\n"
                 "15 4 2 200 0 0\n*drumset 2\n*drumsetno 1 17\n*drum\n200 3 36 0 64\n201 5 38 -300 0\n";
     write_bytes(dir + "/config_rows", checked_input(rows, song));
+    CheckedRun sustain;
+    sustain.rows = "\n*sustain 1\n";
+    write_bytes(dir + "/sustain", checked_input(sustain, pedalled_song()));
 }
 
 }  // namespace

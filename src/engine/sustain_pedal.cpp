@@ -47,6 +47,14 @@ void set_sustain_pedal(Conversion& cv, int value)
     down = value >= 64;
 }
 
+void end_notes_held_at_track_end(Conversion& cv)
+{
+    SustainPedals& pedals = cv.pedals;
+    for (int i = 0; i < pedals.held_count; ++i)
+        end_note(cv, pedals.held[static_cast<std::size_t>(i)].slot);
+    pedals.held_count = 0;
+}
+
 bool is_held(const Conversion& cv, int slot)
 {
     const SustainPedals& pedals = cv.pedals;

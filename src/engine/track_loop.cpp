@@ -12,6 +12,7 @@
 #include "engine/melodic_notes.h"
 #include "engine/meta_events.h"
 #include "engine/preamble.h"
+#include "engine/sustain_pedal.h"
 #include "engine/sysex.h"
 #include "smf/header_check.h"
 #include "smf/track_search.h"
@@ -227,6 +228,7 @@ void convert_song(Conversion& cv)
     while (enter_next_track(cv)) {
         start_track(cv);
         run_event_loop(cv);
+        end_notes_held_at_track_end(cv);
         write_out_slots(cv);
         append_message("\n");
         flush_message_log();

@@ -1,7 +1,7 @@
 // The sustain pedal applied by the configuration: released keys go on
 // sounding on their slots until the pedal of their MIDI channel comes up, a
-// re-struck key ends its held note first, the track's end leaves held notes
-// open, and without the section the pedal changes nothing.
+// re-struck key ends its held note first, the track's end ends what is still
+// held, and without the section the pedal changes nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -124,16 +124,18 @@ const PedalCase kPedalCases[] = {
      }},
      {kFirst + " 3C 60 75 FF FF", kFirst + " 43 30 75 0C 3C 0C 75 FF FF"},
      {}},
-    // Nothing writes a wait when a track ends: a held note stays open there,
-    // as a note never released does. The next track starts with the pedal up.
+    // The end of the track ends the held note as a lifted pedal would, while
+    // a note whose key is never released stays open there, its length not
+    // written. The next track starts with the pedal up.
     {"the pedal held over the end of the track",
      {[](TrackBuilder& t) {
           pedal(t, 0, 127);
-          off(on(t, 0, 60), 48, 60).end(48);
+          on(on(t, 0, 60), 0, 64);
+          off(t, 48, 60).end(48);
       },
       [](TrackBuilder& t) { off(on(t, 0, 62), 48, 62).end(); }},
-     {kFirst + " 3C FF FF", kFirst + " 3E 30 75 FF FF"},
-     {kFirst + " 3C 30 75 FF FF", kFirst + " 3E 30 75 FF FF"}},
+     {kFirst + " 3C 60 75 FF FF", kFirst + " 40 FF FF", kFirst + " 3E 30 75 FF FF"},
+     {kFirst + " 3C 30 75 FF FF", kFirst + " 40 FF FF", kFirst + " 3E 30 75 FF FF"}},
     {"pedal events alone open no slot",
      {[](TrackBuilder& t) { pedal(pedal(t, 0, 127), 48, 0).end(); },
       [](TrackBuilder& t) { off(on(t, 0, 60), 48, 60).end(); }},

@@ -3,9 +3,8 @@
 // channels_to_pedal), are converted with the pedal applied; each result must
 // be sound, and byte for byte what the converter makes with the pedal
 // ignored from the same song with every release moved by hand to where the
-// pedal puts it: to the pedal's lifting, to the key's next stroke, or (held
-// over the end of its track) dropped. The same holds for the songs merged
-// into format 0.
+// pedal puts it: to the pedal's lifting, to the key's next stroke, or to
+// the end of the track. The same holds for the songs merged into format 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,41 +120,62 @@ struct PedalFigures {
     long at_end = 0;      // of them, still held when the track ended
 };
 
+// Where a held release goes when its channel's pedal is still down at the
+// end: to the end of the track, or (in a format 0 file, which the converter
+// splits into a track per channel, each ending with its last event) to the
+// channel's last event.
+enum class TrackEnd { OfTheTrack, OfEachChannel };
+
 // The pedal's effect written into the song: each release under a channel's
-// pedal waits for the pedal's lifting (in the order of the releases) or for
-// the next stroke of its key on that channel, whichever comes first.
-SmfTrack releases_moved(const SmfTrack& track, PedalFigures& figures)
+// pedal waits for the pedal's lifting (in the order of the releases), for
+// the next stroke of its key on that channel, or for the end, whichever
+// comes first.
+SmfTrack releases_moved(const SmfTrack& track, TrackEnd end, PedalFigures& figures)
 {
+    std::size_t last[16] = {};
+    for (std::size_t i = 0; i < track.events.size(); ++i)
+        if (track.events[i].data[0] < 0xF0)
+            last[channel_of(track.events[i])] = i;
     SmfTrack out = track;
     out.events.clear();
     bool down[16] = {};
     std::vector<SmfEvent> held[16];
-    for (const SmfEvent& e : track.events) {
+    auto release_held = [&](int c, std::uint32_t time) {
+        for (const SmfEvent& release : held[c])
+            out.events.push_back({time, release.data});
+        held[c].clear();
+    };
+    for (std::size_t i = 0; i < track.events.size(); ++i) {
+        const SmfEvent& e = track.events[i];
         const int c = e.data[0] < 0xF0 ? channel_of(e) : 0;
-        if (is_pedal(e)) {
-            if (down[c] && e.data[2] < 64) {
-                for (SmfEvent& release : held[c])
-                    out.events.push_back({e.time, release.data});
-                held[c].clear();
-            }
-            down[c] = e.data[2] >= 64;
-        } else if (is_note_off(e) && down[c]) {
+        if (is_note_off(e) && down[c]) {
             held[c].push_back(e);
             ++figures.held;
-            continue;
-        } else if (is_note_on(e)) {
-            auto same_key = std::find_if(held[c].begin(), held[c].end(),
-                                         [&](const SmfEvent& h) { return h.data[1] == e.data[1]; });
-            if (same_key != held[c].end()) {
-                out.events.push_back({e.time, same_key->data});
-                held[c].erase(same_key);
-                ++figures.restruck;
+        } else {
+            if (is_pedal(e)) {
+                if (down[c] && e.data[2] < 64)
+                    release_held(c, e.time);
+                down[c] = e.data[2] >= 64;
+            } else if (is_note_on(e)) {
+                auto same_key = std::find_if(held[c].begin(), held[c].end(),
+                                             [&](const SmfEvent& h) { return h.data[1] == e.data[1]; });
+                if (same_key != held[c].end()) {
+                    out.events.push_back({e.time, same_key->data});
+                    held[c].erase(same_key);
+                    ++figures.restruck;
+                }
             }
+            out.events.push_back(e);
         }
-        out.events.push_back(e);
+        if (end == TrackEnd::OfEachChannel && e.data[0] < 0xF0 && i == last[c]) {
+            figures.at_end += static_cast<long>(held[c].size());
+            release_held(c, e.time);
+        }
     }
-    for (const std::vector<SmfEvent>& left : held)
-        figures.at_end += static_cast<long>(left.size());
+    for (int c = 0; c < 16; ++c) {
+        figures.at_end += static_cast<long>(held[c].size());
+        release_held(c, track.end_time);
+    }
     return out;
 }
 
@@ -241,7 +261,7 @@ TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
             const std::vector<int> channels = channels_to_pedal(song.tracks[t], keys);
             format1.channels += static_cast<long>(channels.size());
             pedal_by_bars(pedalled.tracks[t], bar, channels);
-            by_hand.tracks[t] = releases_moved(pedalled.tracks[t], format1);
+            by_hand.tracks[t] = releases_moved(pedalled.tracks[t], TrackEnd::OfTheTrack, format1);
         }
         if (!expect_pedalled(applied, ignored, write_format1(pedalled), write_format1(by_hand)))
             ++too_large;
@@ -252,7 +272,7 @@ TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
         format0.channels += static_cast<long>(channels.size());
         pedal_by_bars(merged.tracks[0], bar, channels);
         SmfSong merged_by_hand = merged;
-        merged_by_hand.tracks[0] = releases_moved(merged.tracks[0], format0);
+        merged_by_hand.tracks[0] = releases_moved(merged.tracks[0], TrackEnd::OfEachChannel, format0);
         if (!expect_pedalled(applied, ignored, merge_to_format0(merged), merge_to_format0(merged_by_hand)))
             ++too_large;
     }

@@ -124,39 +124,6 @@ int read_byte_slow(SmfReader& reader)
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];
 }
 
-void skip_bytes(SmfReader& reader, std::int32_t count)
-{
-    // A seek before the start of the file fails and leaves the position.
-    if (reader.pos + count >= 0)
-        reader.pos += count;
-}
-
-void unread_byte(SmfReader& reader)
-{
-    skip_bytes(reader, -1);
-}
-
-void seek_to(SmfReader& reader, std::int32_t offset)
-{
-    if (offset >= 0)
-        reader.pos = offset;
-}
-
-std::int32_t read_vlq(SmfReader& reader)
-{
-    std::int32_t b1 = read_byte(reader);
-    if (b1 < 0x80)
-        return b1;
-    std::int32_t b2 = read_byte(reader);
-    if (b2 < 0x80)
-        return (b1 - 0x80) * 128 + b2;
-    std::int32_t b3 = read_byte(reader);
-    if (b3 < 0x80)
-        return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
-    std::int32_t b4 = read_byte(reader);
-    return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
-}
-
 bool search_chunk(SmfReader& reader, const char (&tag)[5])
 {
     // The last four bytes read, the latest lowest; compared whole with the

@@ -19,8 +19,8 @@
 
 #include "rzk/channel_walk.h"
 #include "rzk/fm_check.h"
-#include "smf_tracks.h"
 #include "support/run_program.h"
+#include "support/smf_tracks.h"
 
 namespace {
 const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
@@ -41,7 +41,7 @@ void find_smf_files(const std::string& dir, std::vector<std::string>& found)
         if (S_ISDIR(info.st_mode)) {
             find_smf_files(path, found);
         } else if (S_ISREG(info.st_mode)) {
-            SmfBytes head = read_bytes(path);
+            Bytes head = read_file_bytes(path);
             if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
                 found.push_back(path);
         }
@@ -166,7 +166,7 @@ struct Outcome {
     FmBytes fm;
 };
 
-Outcome convert_and_check(const std::string& name, const SmfBytes& smf)
+Outcome convert_and_check(const std::string& name, const Bytes& smf)
 {
     TempDir dir;
     dir.write(name, smf);
@@ -216,7 +216,7 @@ TEST_F(RealWorld, EveryFileConvertsSoundly)
     for (const std::string& path : files_) {
         const std::string name = base_name(path);
         SCOPED_TRACE(name);
-        const SmfBytes smf = read_bytes(path);
+        const Bytes smf = read_file_bytes(path);
         const SmfSong song = read_smf(smf);
         ASSERT_EQ(song.format, 1);
         Outcome o = convert_and_check(name, smf);
@@ -247,7 +247,7 @@ TEST_F(RealWorld, FormatZeroVersionsConvertSoundly)
         TempDir work;
         RunResult merge = run_program(work.path, MERGE_TO_FORMAT0, {files_[i], "merged.mid"});
         ASSERT_EQ(merge.status, 0);
-        const SmfBytes merged = work.read("merged.mid");
+        const Bytes merged = work.read("merged.mid");
         const SmfSong song = read_smf(merged);
         ASSERT_EQ(song.format, 0);
         ASSERT_EQ(song.tracks.size(), 1u);

@@ -146,7 +146,7 @@ TEST(RzkdumpBounds, RendersWhatFitsTheLimitWhole)
     dir.write("in.fm", one_channel_file(concat({preamble_hex(), from_hex("60 FF 60 FF 60 11 30 01 61 61 61 FF FF")})));
     DumpResult r = run_rzkdump(dir, {"--midi", "out.mid", "--svg", "out.svg", "in.fm"});
     ASSERT_EQ(r.status, 0) << r.err;
-    SmfImage smf = read_smf(dir.read("out.mid"));
+    SmfImage smf = read_midi(dir.read("out.mid"));
     ASSERT_EQ(smf.notes.size(), 1105425u);
     EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 100, 1105424, 1}));
     Bytes svg = dir.read("out.svg");

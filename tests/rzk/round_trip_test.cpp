@@ -74,7 +74,7 @@ TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
     set_console_capture(nullptr);
     ASSERT_EQ(check_fm(fm), std::vector<std::string>{});
 
-    SmfImage smf = read_smf(export_midi(fm));
+    SmfImage smf = read_midi(export_midi(fm));
     ASSERT_EQ(smf.tracks, 4) << console;   // conductor, two melody slots, one drum key
 
     // The note byte is the key shifted by the program's octave; 48 output
@@ -102,7 +102,7 @@ TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
     // value 28 (3450 / 28 bpm), the time signature stays 3/4.
     auto has = [&](int track, const Bytes& bytes) {
         return std::any_of(smf.events.begin(), smf.events.end(),
-                           [&](const SmfEvent& e) { return e.track == track && e.time == 0 && e.bytes == bytes; });
+                           [&](const TrackEvent& e) { return e.track == track && e.time == 0 && e.bytes == bytes; });
     };
     EXPECT_TRUE(has(0, concat({from_hex("FF 03 0A"), ascii("Round Trip")})));
     EXPECT_TRUE(has(0, from_hex("FF 51 03 07 6E 2D")));

@@ -1,4 +1,4 @@
-#include "conversion_fixture.h"
+#include "drum_fixture.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "engine/channel_buffers.h"
 
-#include "smf_test_helpers.h"
+#include "smf/smf_test_helpers.h"
 
 namespace {
 using ChannelBuffers = ConsoleTest;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_fixture.h"
+#include "drum_fixture.h"
 
 namespace {
 const std::string kPreamble = "FE 00 7F 01 E3 0A 75 ";

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_fixture.h"
+#include "drum_fixture.h"
 
 namespace {
 // A slot's preamble in tracks 1 and 2, with and without its opening rest

@@ -1,9 +1,16 @@
 #include "engine/channel_buffers.h"
 
-#include "smf/smf_test_helpers.h"
+#include <gtest/gtest.h>
+
+#include "support/console_capture.h"
+#include "support/convert.h"
 
 namespace {
-using ChannelBuffers = ConsoleTest;
+class ChannelBuffers : public ::testing::Test {
+protected:
+    ConsoleCapture capture;
+    std::string& console = capture.text;
+};
 
 struct SlotClassRow {
     int first;

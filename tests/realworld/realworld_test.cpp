@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "rzk/channel_walk.h"
@@ -23,38 +21,17 @@
 #include "support/smf_tracks.h"
 
 namespace {
-const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
-
-void find_smf_files(const std::string& dir, std::vector<std::string>& found)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            find_smf_files(path, found);
-        } else if (S_ISREG(info.st_mode)) {
-            Bytes head = read_file_bytes(path);
-            if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
-                found.push_back(path);
-        }
-    }
-    closedir(d);
-}
 
 // Every Standard MIDI File of the package, by path, sorted.
 std::vector<std::string> realworld_files()
 {
     std::vector<std::string> found;
-    find_smf_files(REALWORLD_DIR, found);
-    std::sort(found.begin(), found.end());
+    for (const std::string& name : files_below(REALWORLD_DIR)) {
+        const std::string path = std::string(REALWORLD_DIR) + "/" + name;
+        const Bytes head = read_file_bytes(path);
+        if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
+            found.push_back(path);
+    }
     return found;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace {
 void put_u16(Bytes& file, std::size_t offset, std::uint32_t value)
@@ -109,37 +108,10 @@ SmfImage read_midi(const Bytes& file)
     return image;
 }
 
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const DumpLimits& limits)
+RunResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const StartOptions& options,
+                      double seconds)
 {
-    auto quote = [](const std::string& text) {
-        std::string out = "'";
-        for (char c : text)
-            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    };
-    std::string command = "cd " + quote(dir.path) + " && ";
-    if (limits.address_space_kb > 0)
-        command += "ulimit -v " + std::to_string(limits.address_space_kb) + " && ";
-    command += "exec ";
-    if (limits.seconds > 0)
-        command += "timeout -s KILL " + std::to_string(limits.seconds) + " ";
-    command += std::string(OSTREL_TEST_RUNNER) + " " + quote(RZKDUMP_BINARY);
-    for (const std::string& a : args)
-        command += " " + quote(a);
-    command += " 2>.stderr";
-    DumpResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run rzkdump");
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.out.append(chunk, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    Bytes err = dir.read(".stderr");
-    result.err.assign(err.begin(), err.end());
-    return result;
+    return run_program(dir.path, RZKDUMP_BINARY, args, options, seconds);
 }
 
 std::ostream& operator<<(std::ostream& os, const SmfNote& n)

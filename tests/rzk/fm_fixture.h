@@ -64,20 +64,9 @@ struct SmfImage {
 // header says, or leaves a note sounding.
 SmfImage read_midi(const Bytes& file);
 
-struct DumpResult {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-// Limits for one run: 0 leaves each as it is.
-struct DumpLimits {
-    long address_space_kb = 0;
-    int seconds = 0;   // then the run is killed, and its status is 137
-};
-
-// Runs rzkdump with `args` in `dir`, capturing both output streams.
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const DumpLimits& limits = {});
+// Runs rzkdump with `args` in `dir` (see run_program).
+RunResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const StartOptions& options = {},
+                      double seconds = 0);
 
 std::ostream& operator<<(std::ostream& os, const SmfNote& n);
 std::ostream& operator<<(std::ostream& os, const TrackEvent& e);

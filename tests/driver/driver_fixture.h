@@ -7,12 +7,10 @@
 
 #include "engine/conversion.h"
 #include "support/convert.h"
+#include "support/fm_channels.h"
 #include "support/run_program.h"
 
 extern const std::string kUsage;
-
-// The 2063 header bytes of a file without channels, PCM entries or title.
-Bytes empty_header();
 
 // A format 1 file whose only track holds just its end.
 Bytes empty_song();

@@ -26,8 +26,7 @@ Bytes small_fm()
 
 Bytes fm_image(const FmFixture& fixture)
 {
-    Bytes file = from_hex("52 5A 4B 4D 18 1C 00 10 01 00 80 10 07 FF FF FF");
-    file.resize(2063, 0xFF);
+    Bytes file = empty_header();
     std::size_t entry = 528;
     for (std::size_t i = 0; i < fixture.pcm.size(); ++i) {
         put_u16(file, 272 + 2 * i, static_cast<std::uint32_t>(entry));

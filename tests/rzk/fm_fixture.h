@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fm_channels.h"
 #include "support/run_program.h"
 #include "support/smf_builder.h"
 #include "support/smf_tracks.h"

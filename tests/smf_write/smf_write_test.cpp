@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "smf_write/smf_write.h"
+#include "support/smf_builder.h"
 
 namespace {
-std::string hex(const SmfBytes& bytes)
-{
-    std::string out;
-    char cell[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", bytes[i]);
-        out += cell;
-    }
-    return out;
-}
 
 TEST(SmfWrite, QuantitiesTakeTheShortestForm)
 {
@@ -34,7 +24,7 @@ TEST(SmfWrite, QuantitiesTakeTheShortestForm)
     for (const auto& [value, expected] : cases) {
         SmfBytes out = {0xAA};
         put_vlq(out, value);
-        EXPECT_EQ(hex(out), std::string("AA ") + expected) << value;
+        EXPECT_EQ(to_hex(out), std::string("AA ") + expected) << value;
     }
 }
 
@@ -62,7 +52,7 @@ TEST(SmfWrite, EventsStandAfterTheirDeltaTime)
     for (const Case& c : cases) {
         SmfBytes track;
         c.write(track);
-        EXPECT_EQ(hex(track), c.expected) << c.what;
+        EXPECT_EQ(to_hex(track), c.expected) << c.what;
     }
 }
 
@@ -71,30 +61,30 @@ TEST(SmfWrite, LongDataHasItsLengthAsAQuantity)
     SmfBytes meta;
     put_meta_event(meta, 0, 0x01, SmfBytes(200, 'x'));
     ASSERT_EQ(meta.size(), 1 + 4 + 200u);
-    EXPECT_EQ(hex(SmfBytes(meta.begin(), meta.begin() + 5)), "00 FF 01 81 48");
+    EXPECT_EQ(to_hex(SmfBytes(meta.begin(), meta.begin() + 5)), "00 FF 01 81 48");
 
     // Heads alone, for data the caller writes itself.
     SmfBytes heads;
     put_meta_head(heads, 0x05, 0x4000);
     put_sysex_head(heads, 300);
-    EXPECT_EQ(hex(heads), "FF 05 81 80 00 F0 82 2C");
+    EXPECT_EQ(to_hex(heads), "FF 05 81 80 00 F0 82 2C");
 
     const std::uint8_t data[] = {0x07, 0xA1};
     SmfBytes body;
     put_meta(body, 0x7F, data, sizeof data);
-    EXPECT_EQ(hex(body), "FF 7F 02 07 A1");
+    EXPECT_EQ(to_hex(body), "FF 7F 02 07 A1");
 }
 
 TEST(SmfWrite, ChunksCarryTheirLengthBigEndian)
 {
     SmfBytes header;
     put_header(header, 1, 0x0102, 0xE728);
-    EXPECT_EQ(hex(header), "4D 54 68 64 00 00 00 06 00 01 01 02 E7 28");
+    EXPECT_EQ(to_hex(header), "4D 54 68 64 00 00 00 06 00 01 01 02 E7 28");
 
     const SmfBytes events(0x01022C, 0x00);
     SmfBytes whole = {0xAA};
     put_track(whole, events);
-    EXPECT_EQ(hex(SmfBytes(whole.begin(), whole.begin() + 9)), "AA 4D 54 72 6B 00 01 02 2C");
+    EXPECT_EQ(to_hex(SmfBytes(whole.begin(), whole.begin() + 9)), "AA 4D 54 72 6B 00 01 02 2C");
     EXPECT_EQ(whole.size(), 9 + events.size());
 
     // Written in place, the length is filled in afterwards: the same chunk.
@@ -106,7 +96,7 @@ TEST(SmfWrite, ChunksCarryTheirLengthBigEndian)
 
     SmfBytes empty;
     end_track(empty, begin_track(empty));
-    EXPECT_EQ(hex(empty), "4D 54 72 6B 00 00 00 00");
+    EXPECT_EQ(to_hex(empty), "4D 54 72 6B 00 00 00 00");
 }
 
 TEST(SmfWrite, AFileIsTheHeaderForItsTracksThenTheirChunks)
@@ -116,10 +106,10 @@ TEST(SmfWrite, AFileIsTheHeaderForItsTracksThenTheirChunks)
     SmfBytes second;
     put_event(second, 0, {0x99, 36, 90});
     put_end_event(second, 24);
-    EXPECT_EQ(hex(smf_file(1, 96, {first, second})),
+    EXPECT_EQ(to_hex(smf_file(1, 96, {first, second})),
               "4D 54 68 64 00 00 00 06 00 01 00 02 00 60 "
               "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
               "4D 54 72 6B 00 00 00 08 00 99 24 5A 18 FF 2F 00");
-    EXPECT_EQ(hex(smf_file(0, 480, {})), "4D 54 68 64 00 00 00 06 00 00 00 00 01 E0");
+    EXPECT_EQ(to_hex(smf_file(0, 480, {})), "4D 54 68 64 00 00 00 06 00 00 00 00 01 E0");
 }
 }

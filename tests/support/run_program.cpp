@@ -207,28 +207,28 @@ Started start_program(const std::string& directory, const std::string& program,
     return run;
 }
 
-RunResult finish_program(Started& run, double seconds)
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Reads the program's output and error until it closes both; false when the
+// deadline (if there is one) passed first.
+bool drain_pipes(Started& run, RunResult& result, bool limited, Clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const bool limited = seconds > 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    RunResult result;
     int* const ends[] = {&run.output, &run.error};
     std::string* const texts[] = {&result.output, &result.error};
     while (run.output >= 0 || run.error >= 0) {
         int wait_ms = -1;
         if (limited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                result.timed_out = true;
-                break;
-            }
+            if (left <= 0)
+                return false;
             wait_ms = static_cast<int>(left);
         }
         struct pollfd ready[2] = {{run.output, POLLIN, 0}, {run.error, POLLIN, 0}};
-        if (poll(ready, 2, wait_ms) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
+        const int count = poll(ready, 2, wait_ms);
+        if (count < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for the program's output");
+        for (int i = 0; i < 2 && count > 0; ++i) {
             if (ready[i].fd < 0 || ready[i].revents == 0)
                 continue;
             char chunk[4096];
@@ -243,7 +243,17 @@ RunResult finish_program(Started& run, double seconds)
             }
         }
     }
-    for (int* end : ends)
+    return true;
+}
+}
+
+RunResult finish_program(Started& run, double seconds)
+{
+    const bool limited = seconds > 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    RunResult result;
+    result.timed_out = !drain_pipes(run, result, limited, deadline);
+    for (int* end : {&run.output, &run.error})
         if (*end >= 0) {
             close(*end);
             *end = -1;

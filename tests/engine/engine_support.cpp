@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/message_log.h"
+#include "base/message_log.h"
 #include "engine/track_loop.h"
 #include "support/console_capture.h"
 
@@ -34,7 +34,7 @@ std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, c
     ConsoleCapture capture;
     try {
         write_header(cv->out, cv->layout);
-        convert_file(*cv);
+        convert_song(*cv);
     } catch (const FatalExit&) {
         capture.text += "<fatal>";
     }

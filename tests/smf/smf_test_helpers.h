@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/message_log.h"
+#include "base/message_log.h"
 #include "support/console_capture.h"
 #include "support/convert.h"
 #include "support/smf_builder.h"

@@ -1,7 +1,7 @@
 #include "support/console_capture.h"
 
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 
 ConsoleCapture::ConsoleCapture()
 {

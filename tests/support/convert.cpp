@@ -1,7 +1,7 @@
 #include "support/convert.h"
 
 #include "config/config_reader.h"
-#include "driver/message_log.h"
+#include "base/message_log.h"
 #include "engine/convert_memory.h"
 #include "support/console_capture.h"
 
@@ -34,6 +34,13 @@ Converted convert(const Bytes& smf, const std::string& config_text, const Conver
     });
 }
 
+SmfReader reader_over(const Bytes& bytes)
+{
+    SmfReader reader;
+    reader_use_bytes(reader, bytes);
+    return reader;
+}
+
 const Configuration& empty_configuration()
 {
     static const Configuration config{};
@@ -42,9 +49,7 @@ const Configuration& empty_configuration()
 
 std::unique_ptr<Conversion> conversion_over(const Bytes& bytes, const Configuration& config)
 {
-    auto cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
-    reader_use_bytes(cv->reader, bytes);
-    return cv;
+    return std::make_unique<Conversion>(config, reader_over(bytes));
 }
 
 bool ends_fatally(const std::function<void()>& call)

@@ -22,6 +22,8 @@ Converted convert(const Bytes& smf, const Configuration& config, const Conversio
 // first messages.
 Converted convert(const Bytes& smf, const std::string& config_text, const ConversionSettings& settings);
 
+// A reader that holds the given bytes, at position 0.
+SmfReader reader_over(const Bytes& bytes);
 const Configuration& empty_configuration();
 // A conversion whose reader holds the given bytes at position 0.
 std::unique_ptr<Conversion> conversion_over(const Bytes& bytes, const Configuration& config = empty_configuration());

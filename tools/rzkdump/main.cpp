@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/midi_probe.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 #include "rzk/fm_check.h"
@@ -12,7 +13,6 @@
 #include "rzk/listing.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
-#include "smf/midi_probe.h"
 
 namespace {
 constexpr int kOk = 0;

@@ -100,9 +100,12 @@ int read_byte_slow(SmfReader& reader)
     std::int64_t at = s.offset + offset;
     if (s.source != reader.window_source || at < reader.window_offset
         || at >= reader.window_offset + static_cast<std::int64_t>(reader.window_filled)) {
-        if (reader.window.size() != reader.window_size)
-            reader.window.resize(reader.window_size);
-        reader.window_filled = reader.sources[s.source](at, reader.window.data(), reader.window_size);
+        // A short stream needs no more window than it has bytes.
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(reader.window_size), std::max<std::int64_t>(reader.size, 1)));
+        if (reader.window.size() != room)
+            reader.window.resize(room);
+        reader.window_filled = reader.sources[s.source](at, reader.window.data(), room);
         reader.window_source = s.source;
         reader.window_offset = at;
         if (reader.window_filled == 0) {

@@ -192,8 +192,11 @@ TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
         GTEST_SKIP() << "a sanitizer or a runner needs more address space than the limit leaves";
     TempDir dir;
     dir.write("in.fm", largest_file());
-    // The walk of the long stream needs more than this address space.
-    DumpResult r = run_rzkdump(dir, {"--check", "in.fm"}, DumpLimits{30000, 0});
+    // The program starts within this address space (with the synthesizer
+    // library and what it loads), but the walk of the long stream needs more.
+    const DumpLimits limits{48000, 0};
+    ASSERT_EQ(run_rzkdump(dir, {"--version"}, limits).status, 0);
+    DumpResult r = run_rzkdump(dir, {"--check", "in.fm"}, limits);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "rzkdump: out of memory\n");

@@ -1,10 +1,12 @@
 // rzkdump: lists, checks and plays back .fm files.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "audio/midi_render.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 #include "rzk/fm_check.h"
@@ -12,6 +14,7 @@
 #include "rzk/listing.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
+#include "preview_config.h"
 #include "smf/midi_probe.h"
 
 namespace {
@@ -84,28 +87,29 @@ const char kHelp[] =
     "listed or rendered, a check that found problems, an output that cannot be\n"
     "written or too little memory, 2 a usage error. Errors go to standard error.\n";
 
+// A WAV rendering refuses music longer than this; its samples are held in
+// memory (about 10 MB a minute) until the file is written.
+constexpr double kMaxWavSeconds = 30 * 60;
+
 struct Options {
     bool check = false;
     bool force = false;
     std::string midi_path;
     std::string svg_path;
+    std::string wav_path;
+    std::string soundfont;
+    std::string config_name;
     std::vector<std::string> files;
 };
 
 // A rendering to write: the option that asked for it, its file and bytes
-// (held as text: the picture, the larger of the two, is not copied).
+// (held as text: the picture and the sound are not copied).
 struct Output {
     const char* option;
-    std::string (*render)(const FmBytes& file);
+    std::function<std::string(const FmBytes& file)> render;
     std::string path;
     std::string bytes;
 };
-
-std::string render_midi(const FmBytes& file)
-{
-    FmBytes midi = export_midi(file);
-    return std::string(midi.begin(), midi.end());
-}
 
 // Writing the listing stopped: standard output cannot take it (a closed pipe).
 struct ListingCut {};
@@ -137,9 +141,10 @@ bool read_input(const std::string& path, FmBytes& bytes)
 }
 
 // Why an output may not be written, or an empty text.
-std::string output_refusal(const Output& output, const Options& options, const std::vector<Output>& before)
+std::string output_refusal(const Output& output, const Options& options, const std::vector<std::string>& inputs,
+                           const std::vector<Output>& before)
 {
-    for (const std::string& input : options.files)
+    for (const std::string& input : inputs)
         if (output.path == input || same_file(output.path, input))
             return "the output is the input file";
     for (const Output& other : before)
@@ -230,16 +235,87 @@ int run_listing(const std::string& path)
     return errors.empty() ? kOk : kBadFile;
 }
 
-int run_render(const Options& options)
+std::string render_midi(const FmBytes& file, const VoiceMap& voices)
+{
+    FmBytes midi = export_midi(file, voices);
+    return std::string(midi.begin(), midi.end());
+}
+
+std::string render_wav(const FmBytes& file, const VoiceMap& voices, const std::string& soundfont)
+{
+    AudioRendering audio = render_midi_to_wav(export_midi(file, voices), soundfont, kMaxWavSeconds);
+    if (!audio.error.empty())
+        throw FmError(audio.error);
+    return std::move(audio.wav);
+}
+
+// The SoundFont to render with, or an empty name after saying why there is
+// none.
+std::string find_soundfont(const Options& options)
+{
+    if (!options.soundfont.empty()) {
+        if (is_regular_file(options.soundfont))
+            return options.soundfont;
+        report(options.soundfont, file_facts(options.soundfont).exists ? "not an ordinary file; no SoundFont read"
+                                                                       : "no such SoundFont file");
+        return std::string();
+    }
+    const std::string installed = system_soundfont_path();
+    if (!installed.empty() && is_regular_file(installed))
+        return installed;
+    std::fprintf(stderr,
+                 "rzkdump: --wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install "
+                 "the Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)%s%s\n",
+                 installed.empty() ? "" : ", whose SoundFont ", installed.empty() ? "" : (installed + " is then used").c_str());
+    return std::string();
+}
+
+std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, const std::string& soundfont)
 {
     std::vector<Output> outputs;
     if (!options.midi_path.empty())
-        outputs.push_back({"--midi", render_midi, options.midi_path, std::string()});
+        outputs.push_back({"--midi", [&voices](const FmBytes& f) { return render_midi(f, voices); },
+                           options.midi_path, std::string()});
     if (!options.svg_path.empty())
         outputs.push_back({"--svg", export_svg, options.svg_path, std::string()});
+    if (!options.wav_path.empty())
+        outputs.push_back({"--wav", [&voices, &soundfont](const FmBytes& f) { return render_wav(f, voices, soundfont); },
+                           options.wav_path, std::string()});
+    return outputs;
+}
+
+// Everything --wav needs before anything is read: the synthesizer and a
+// SoundFont (empty when there is no WAV output).
+bool prepare_wav(const Options& options, std::string& soundfont)
+{
+    if (options.wav_path.empty())
+        return true;
+    const std::string missing = midi_rendering_unavailable();
+    if (!missing.empty()) {
+        report(options.wav_path, missing);
+        return false;
+    }
+    soundfont = find_soundfont(options);
+    return !soundfont.empty();
+}
+
+int run_render(const Options& options)
+{
+    std::string soundfont;
+    if (!prepare_wav(options, soundfont))
+        return kBadFile;
+    VoiceMap voices;
+    std::string config_path;
+    if (!options.config_name.empty() && !load_preview_config(options.config_name, voices, config_path))
+        return kBadFile;
+    std::vector<std::string> inputs = options.files;
+    for (const std::string& other : {soundfont, config_path})
+        if (!other.empty())
+            inputs.push_back(other);
+    std::vector<Output> outputs = requested_outputs(options, voices, soundfont);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::string refusal =
-            output_refusal(outputs[i], options, std::vector<Output>(outputs.begin(), outputs.begin() + i));
+            output_refusal(outputs[i], options, inputs, std::vector<Output>(outputs.begin(), outputs.begin() + i));
         if (!refusal.empty()) {
             report(outputs[i].path, refusal + "; nothing written");
             return kBadFile;
@@ -254,12 +330,61 @@ int run_render(const Options& options)
     return write_outputs(outputs) ? kOk : kBadFile;
 }
 
+// The options that take a value, and where it goes.
+struct ValueOption {
+    const char* name;
+    const char* value;   // what the value is, for the usage error
+    std::string Options::*field;
+};
+const ValueOption kValueOptions[] = {
+    {"--midi", "an output file name", &Options::midi_path},
+    {"--svg", "an output file name", &Options::svg_path},
+    {"--wav", "an output file name", &Options::wav_path},
+    {"--soundfont", "a SoundFont file name", &Options::soundfont},
+    {"--config", "a configuration file name", &Options::config_name},
+};
+
+// The option `arg` names (as "--name" or "--name=value"), or nullptr.
+const ValueOption* value_option(const std::string& arg)
+{
+    for (const ValueOption& o : kValueOptions) {
+        const std::string name = o.name;
+        if (arg == name || arg.rfind(name + "=", 0) == 0)
+            return &o;
+    }
+    return nullptr;
+}
+
+bool renders(const Options& options)
+{
+    return !options.midi_path.empty() || !options.svg_path.empty() || !options.wav_path.empty();
+}
+
+// Returns -1 when the combination is good, else the exit status.
+int check_combination(const Options& options)
+{
+    if (options.check && renders(options))
+        return usage_error("--check cannot be combined with --midi, --svg or --wav");
+    if (options.force && !renders(options))
+        return usage_error("--force goes with --midi, --svg or --wav");
+    if (!options.soundfont.empty() && options.wav_path.empty())
+        return usage_error("--soundfont goes with --wav");
+    if (!options.config_name.empty() && options.midi_path.empty() && options.wav_path.empty())
+        return usage_error("--config goes with --midi or --wav");
+    if (options.files.empty())
+        return usage_error("no input file");
+    if (!options.check && options.files.size() > 1)
+        return usage_error("one input file only (except with --check)");
+    return -1;
+}
+
 // Returns -1 when the options are good, else the exit status.
 int parse(int argc, char** argv, Options& options)
 {
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        const ValueOption* option = nullptr;
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
             options.files.push_back(arg);
         } else if (arg == "--") {
@@ -274,8 +399,7 @@ int parse(int argc, char** argv, Options& options)
             options.check = true;
         } else if (arg == "--force") {
             options.force = true;
-        } else if (arg == "--midi" || arg == "--svg" || arg.rfind("--midi=", 0) == 0 || arg.rfind("--svg=", 0) == 0) {
-            bool midi = arg.rfind("--midi", 0) == 0;
+        } else if ((option = value_option(arg)) != nullptr) {
             std::string::size_type eq = arg.find('=');
             std::string value;
             if (eq != std::string::npos) {
@@ -284,22 +408,13 @@ int parse(int argc, char** argv, Options& options)
                 value = argv[++i];
             }
             if (value.empty())
-                return usage_error(std::string(midi ? "--midi" : "--svg") + " needs an output file name");
-            (midi ? options.midi_path : options.svg_path) = value;
+                return usage_error(std::string(option->name) + " needs " + option->value);
+            options.*(option->field) = value;
         } else {
             return usage_error("unknown option '" + arg + "'");
         }
     }
-    const bool render = !options.midi_path.empty() || !options.svg_path.empty();
-    if (options.check && render)
-        return usage_error("--check cannot be combined with --midi or --svg");
-    if (options.force && !render)
-        return usage_error("--force goes with --midi or --svg");
-    if (options.files.empty())
-        return usage_error("no input file");
-    if (!options.check && options.files.size() > 1)
-        return usage_error("one input file only (except with --check)");
-    return -1;
+    return check_combination(options);
 }
 }
 
@@ -313,7 +428,7 @@ int main(int argc, char** argv)
     try {
         if (options.check)
             return run_check(options.files);
-        if (!options.midi_path.empty() || !options.svg_path.empty())
+        if (renders(options))
             return run_render(options);
         return run_listing(options.files.front());
     } catch (const FmError& e) {

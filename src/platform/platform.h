@@ -105,6 +105,3 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
-
-// Writes bytes unchanged to standard output (binary, no newline translation).
-void write_standard_output(const char* data, std::size_t size);

@@ -4,7 +4,7 @@
 
 #include "rzk/song.h"
 #include "rzk/svg_layout.h"
-#include "rzk/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 constexpr double kTitleHeight = 24.0;
@@ -58,7 +58,7 @@ std::string xml_text(const std::string& text)
 std::string part_colour(std::size_t part, bool drum)
 {
     int hue = static_cast<int>(part * 137 % 360);
-    return text_format("hsl(%d,%d%%,%d%%)", hue, drum ? 20 : 65, drum ? 30 : 42);
+    return format_text("hsl(%d,%d%%,%d%%)", hue, drum ? 20 : 65, drum ? 30 : 42);
 }
 
 double lane_y(const SvgSystem& system, const SvgLane& lane)
@@ -68,7 +68,7 @@ double lane_y(const SvgSystem& system, const SvgLane& lane)
 
 void draw_legend(const FmSong& song, const SvgLayout& layout, std::string& out)
 {
-    out += text_format("<text x=\"%.0f\" y=\"%.0f\" fill=\"#404040\">Lanes: channel number, part, voice of a chord;"
+    out += format_text("<text x=\"%.0f\" y=\"%.0f\" fill=\"#404040\">Lanes: channel number, part, voice of a chord;"
                        " drums: General MIDI name (PCM file). Pitch axis: the C of each octave (note byte 48 is"
                        " C4). Bar numbers above each system of bars.</text>\n",
                        kSvgMargin, kTitleHeight + 12);
@@ -82,8 +82,8 @@ void draw_legend(const FmSong& song, const SvgLayout& layout, std::string& out)
         const ChannelPlayback& play = song.plays[first_lane_of_part[k]];
         const double x = kSvgMargin + (k % kLegendColumns) * column;
         const double y = kTitleHeight + 20 + (k / kLegendColumns) * kLegendRow;
-        std::string name = play.has_name ? xml_text(play.name) : text_format("part %zu", k + 1);
-        out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"10\" fill=\"%s\"/>"
+        std::string name = play.has_name ? xml_text(play.name) : format_text("part %zu", k + 1);
+        out += format_text("<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"10\" fill=\"%s\"/>"
                            "<text x=\"%.1f\" y=\"%.1f\">%s%s</text>\n",
                            x, y, part_colour(lane.part, lane.drum).c_str(), x + 16, y + 9, name.c_str(),
                            lane.drum ? " (drums)" : "");
@@ -96,9 +96,9 @@ void draw_lane_backgrounds(const SvgLayout& layout, const SvgSystem& system, std
     for (std::size_t i = 0; i < layout.lanes.size(); ++i) {
         const SvgLane& lane = layout.lanes[i];
         const double y = lane_y(system, lane);
-        out += text_format("<rect x=\"0\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", y, right,
+        out += format_text("<rect x=\"0\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", y, right,
                            lane.height, i % 2 ? "#f6f6f6" : "#eaeaea");
-        out += text_format("<text x=\"4\" y=\"%.1f\">%s</text>\n", y + lane.height / 2 + 3.5,
+        out += format_text("<text x=\"4\" y=\"%.1f\">%s</text>\n", y + lane.height / 2 + 3.5,
                            xml_text(lane.label).c_str());
     }
 }
@@ -124,11 +124,11 @@ void draw_pitch_axis(const SvgLayout& layout, const SvgSystem& system, std::stri
         }
         for (std::uint8_t p : marks) {
             const double py = y + pitch_offset(lane, p);
-            out += text_format("<text x=\"%.0f\" y=\"%.1f\" font-size=\"8\" text-anchor=\"end\" "
+            out += format_text("<text x=\"%.0f\" y=\"%.1f\" font-size=\"8\" text-anchor=\"end\" "
                                "fill=\"#707070\">%s</text>\n",
                                kSvgLabelWidth - 3, py + 3, note_name(p).c_str());
             if (p % 12 == 0)
-                out += text_format("<path stroke=\"#c8c8c8\" stroke-width=\"0.5\" d=\"M%.0f %.1fH%.1f\"/>\n",
+                out += format_text("<path stroke=\"#c8c8c8\" stroke-width=\"0.5\" d=\"M%.0f %.1fH%.1f\"/>\n",
                                    kSvgLabelWidth, py, right);
         }
     }
@@ -141,15 +141,15 @@ void draw_bars(const SvgLayout& layout, const SvgSystem& system, std::string& ou
     double last_label = -kMinLabelGap;
     for (std::size_t b = system.first_bar; b < system.first_bar + system.bars; ++b) {
         const double x = kSvgLabelWidth + (layout.bars[b].first - system.start) * layout.per_tick;
-        lines += text_format("M%.1f %.1fV%.1f", x, lanes_top - 4, lanes_top + layout.lanes_height);
+        lines += format_text("M%.1f %.1fV%.1f", x, lanes_top - 4, lanes_top + layout.lanes_height);
         if (x - last_label >= kMinLabelGap) {
-            out += text_format("<text x=\"%.1f\" y=\"%.1f\" fill=\"#505050\">%llu</text>\n", x + 2, lanes_top - 5,
+            out += format_text("<text x=\"%.1f\" y=\"%.1f\" fill=\"#505050\">%llu</text>\n", x + 2, lanes_top - 5,
                                static_cast<unsigned long long>(layout.bars[b].second));
             last_label = x;
         }
     }
     const double end_x = kSvgLabelWidth + (system.end - system.start) * layout.per_tick;
-    lines += text_format("M%.1f %.1fV%.1f", end_x, lanes_top, lanes_top + layout.lanes_height);
+    lines += format_text("M%.1f %.1fV%.1f", end_x, lanes_top, lanes_top + layout.lanes_height);
     out += lines + "\"/>\n";
 }
 
@@ -171,10 +171,10 @@ void draw_note(const SvgLayout& layout, const SvgLane& lane, const PlayedNote& n
         w = w >= 2.0 ? w - 1.0 : std::max(w, 1.0);
         const double y = lane_y(sys, lane);
         if (lane.drum)
-            out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x,
+            out += format_text("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x,
                                y + (lane.height - kDrumHitHeight) / 2, std::min(w, 4.0), kDrumHitHeight);
         else
-            out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>\n", x,
+            out += format_text("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>\n", x,
                                y + pitch_offset(lane, n.pitch) - kNoteHeight / 2, w, kNoteHeight);
     }
 }
@@ -200,12 +200,12 @@ std::string export_svg(const FmBytes& file)
     // Each note is one short element; reserving keeps a picture of a million
     // of them from being copied as it grows.
     out.reserve(4096 + layout.systems.size() * layout.lanes.size() * 256 + notes * 64);
-    out += text_format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+    out += format_text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                        "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"10\">\n",
                        kSvgPageWidth, layout.height, kSvgPageWidth, layout.height);
-    out += text_format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", kSvgPageWidth, layout.height);
+    out += format_text("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", kSvgPageWidth, layout.height);
     std::string title = song.header.has_title ? xml_text(song.header.title) : std::string("(no title)");
-    out += text_format("<text x=\"%.0f\" y=\"18\" font-size=\"15\" font-weight=\"bold\">%s</text>\n", kSvgMargin,
+    out += format_text("<text x=\"%.0f\" y=\"18\" font-size=\"15\" font-weight=\"bold\">%s</text>\n", kSvgMargin,
                        title.c_str());
     draw_legend(song, layout, out);
     for (const SvgSystem& system : layout.systems) {
@@ -217,7 +217,7 @@ std::string export_svg(const FmBytes& file)
         const SvgLane& lane = layout.lanes[i];
         if (!lane.has_notes)
             continue;
-        out += text_format("<g fill=\"%s\">\n", part_colour(lane.part, lane.drum).c_str());
+        out += format_text("<g fill=\"%s\">\n", part_colour(lane.part, lane.drum).c_str());
         std::size_t system = 0;
         for (const PlayedNote& n : song.plays[i].notes)
             draw_note(layout, lane, n, system, out);

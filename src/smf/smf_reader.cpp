@@ -1,9 +1,8 @@
 #include "smf/smf_reader.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "driver/abort_path.h"
-#include "platform/platform.h"
 
 namespace {
 // Finds the segment that holds `pos` (which lies inside the stream).
@@ -22,16 +21,10 @@ void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes)
     reader_append(reader, {owned->data(), 0, owned->size(), 0});
 }
 
-void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
+void reader_use_source(SmfReader& reader, SmfSource source, std::int64_t size)
 {
     reader = SmfReader{};
-    std::int64_t size = input_file_size(*file);
-    reader.sources.push_back([file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        std::size_t got = 0;
-        if (!read_input_part(*file, offset, buffer, count, got))
-            abort_unreadable_input(input_file_path(*file));
-        return got;
-    });
+    reader.sources.push_back(std::move(source));
     reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size), 0});
 }
 

@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-struct InputFile;
-
 // Reads up to `size` bytes at `offset` of a source; the count read, 0 at the
 // end or on error.
 using SmfSource = std::function<std::size_t(std::int64_t offset, std::uint8_t* buffer, std::size_t size)>;
@@ -43,8 +41,8 @@ struct SmfReader {
 
 // The reader over bytes in memory.
 void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes);
-// The reader over a whole input file.
-void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file);
+// The reader over a source of `size` bytes (an input file, say).
+void reader_use_source(SmfReader& reader, SmfSource source, std::int64_t size);
 // Appends a run to the end of the stream.
 void reader_append(SmfReader& reader, SmfSegment segment);
 // The whole stream as one buffer (for tests and tools).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/midi_render.h"
+#include "driver/midi_probe.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 #include "rzk/fm_check.h"
@@ -15,7 +16,6 @@
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
 #include "preview_config.h"
-#include "smf/midi_probe.h"
 
 namespace {
 constexpr int kOk = 0;

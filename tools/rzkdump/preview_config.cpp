@@ -7,8 +7,8 @@
 #include "config/config_reader.h"
 #include "config/tables.h"
 #include "driver/config_lookup.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 #include "platform/platform.h"
 
 namespace {

@@ -33,6 +33,8 @@ std::string lane_label(const FmSong& song, std::size_t c, const ChannelPart& par
     } else if (part.voices > 1) {
         label += " voice " + std::to_string(part.voice);
     }
+    if (play.notes.empty())
+        label += " (no notes)";
     return label;
 }
 

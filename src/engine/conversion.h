@@ -20,11 +20,17 @@ constexpr std::int16_t kNotSet = 130;     // track program and slot volume
 constexpr std::int16_t kNoVoice = 128;
 constexpr std::int16_t kNoRhythmChannel = 17;
 
-// One output channel's byte stream while its track is converted.
+// One output channel's byte stream while its track is converted. Its
+// storage grows on demand up to the slot's capacity, and is kept from track
+// to track and, in a batch, from file to file.
 struct ChannelStream {
     std::unique_ptr<std::uint8_t[]> storage;
     std::uint8_t* start = nullptr;
     std::uint8_t* cursor = nullptr;
+    // Where an append must first make room: the end of the storage, or the
+    // end of the budget (capacity - 2) when that comes first.
+    std::uint8_t* room_end = nullptr;
+    std::int32_t allocated = 0;
 };
 
 struct ChannelStreamTable {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rzk/parts.h"
 #include "rzk/song.h"
 #include "rzk/svg_layout.h"
 #include "base/text_format.h"
@@ -187,14 +188,13 @@ std::string export_svg(const FmBytes& file)
         throw FmError(song.errors.front());
     const std::uint64_t end = std::max<std::uint64_t>(song_length(song), kTicksPerQuarter);
 
-    std::size_t parts = 0, notes = 0;
-    for (std::size_t i = 0; i < song.plays.size(); ++i)
-        notes += song.plays[i].notes.size();
-    SvgLayout layout = layout_piano_roll(song, end, 0);
-    if (!layout.lanes.empty())
-        parts = layout.lanes.back().part + 1;
-    const double legend = 24 + ((parts + kLegendColumns - 1) / kLegendColumns) * kLegendRow;
-    layout = layout_piano_roll(song, end, kTitleHeight + legend + 8);
+    std::size_t notes = 0;
+    for (const ChannelPlayback& play : song.plays)
+        notes += play.notes.size();
+    const std::vector<ChannelPart> parts = channel_parts(song.plays);
+    const std::size_t part_count = parts.empty() ? 0 : parts.back().part + 1;
+    const double legend = 24 + ((part_count + kLegendColumns - 1) / kLegendColumns) * kLegendRow;
+    const SvgLayout layout = layout_piano_roll(song, end, kTitleHeight + legend + 8);
 
     std::string out;
     // Each note is one short element; reserving keeps a picture of a million

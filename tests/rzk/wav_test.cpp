@@ -40,8 +40,9 @@ class FmWav : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if !OSTREL_HAVE_FLUIDSYNTH
-        GTEST_SKIP() << "rzkdump was built without libfluidsynth (Debian: libfluidsynth-dev): no WAV rendering";
+#if !RZKDUMP_RENDERS_WAV
+        GTEST_SKIP() << "the rzkdump under test was built without libfluidsynth (Debian: libfluidsynth-dev), or "
+                        "by another build: no WAV rendering";
 #endif
         if (!is_regular_file(system_soundfont_path()))
             GTEST_SKIP() << "no General MIDI SoundFont at " << system_soundfont_path()

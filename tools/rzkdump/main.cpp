@@ -287,10 +287,11 @@ std::string find_soundfont(const Options& options)
     const std::string installed = system_soundfont_path();
     if (!installed.empty() && is_regular_file(installed))
         return installed;
-    std::fprintf(stderr,
-                 "rzkdump: --wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install "
-                 "the Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)%s%s\n",
-                 installed.empty() ? "" : ", whose SoundFont ", installed.empty() ? "" : (installed + " is then used").c_str());
+    std::string message = "--wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install the "
+                          "Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)";
+    if (!installed.empty())
+        message += ", whose SoundFont " + installed + " is then used";
+    std::fprintf(stderr, "rzkdump: %s\n", message.c_str());
     return std::string();
 }
 

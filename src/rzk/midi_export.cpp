@@ -4,24 +4,14 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "rzk/midi_channels.h"
+#include "rzk/note_voices.h"
 #include "rzk/song.h"
+#include "smf_write/smf_write.h"
 
 namespace {
-constexpr int kDrumMidiChannel = 9;           // MIDI channel 10
 constexpr int kVelocityWithoutLevel = 100;
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
-
-void put_vlq(FmBytes& out, std::uint32_t value)
-{
-    std::uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value);
-    while (n-- > 0)
-        out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
-}
 
 // One event of a track: its bytes lie in the track's pool, so that a track
 // of a million notes is two small records a note.
@@ -47,10 +37,7 @@ struct TrackEvents {
                   std::size_t size)
     {
         const std::size_t first = pool.size();
-        pool.push_back(0xFF);
-        pool.push_back(type);
-        put_vlq(pool, static_cast<std::uint32_t>(size));
-        pool.insert(pool.end(), data, data + size);
+        put_meta(pool, type, data, size);
         events.push_back({time, sequence, order, static_cast<std::uint32_t>(first),
                           static_cast<std::uint32_t>(pool.size() - first)});
     }
@@ -100,9 +87,31 @@ void add_tempo_map(const FmSong& song, TrackEvents& track)
         }
 }
 
-void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named, TrackEvents& track)
+// The program and key of each note, worked out once for each run of notes
+// on the same voice and note byte.
+struct VoiceLookup {
+    const VoiceMap& map;
+    bool drum;
+    bool known = false;
+    NoteVoice voice;
+    std::uint8_t pitch = 0;
+    MidiVoice result;
+
+    MidiVoice of(const NoteVoice& v, std::uint8_t note_byte)
+    {
+        if (!known || v.pcm != voice.pcm || v.envelope != voice.envelope || v.drum_pitch != voice.drum_pitch ||
+            note_byte != pitch) {
+            result = drum ? drum_midi_voice(map, v, note_byte) : melodic_midi_voice(map, v, note_byte);
+            known = true;
+            voice = v;
+            pitch = note_byte;
+        }
+        return result;
+    }
+};
+
+void add_channel_events(const ChannelPlayback& play, std::uint8_t ch, bool title_named, TrackEvents& track)
 {
-    const std::uint8_t ch = static_cast<std::uint8_t>(midi_channel);
     for (const PlayedEvent& e : play.events) {
         switch (e.kind) {
         case PlayedKind::Text:
@@ -122,10 +131,25 @@ void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named
         default: break;
         }
     }
-    for (const PlayedNote& n : play.notes) {
+}
+
+// Notes sort after the other events of their time, so that a program change
+// written for a note comes before it.
+void add_channel_notes(const ChannelPlayback& play, std::uint8_t ch, const VoiceMap& map, TrackEvents& track)
+{
+    const std::vector<NoteVoice> voices = note_voices(play);
+    VoiceLookup lookup{map, play.drum, false, NoteVoice(), 0, MidiVoice()};
+    int program = -1;
+    for (std::size_t i = 0; i < play.notes.size(); ++i) {
+        const PlayedNote& n = play.notes[i];
+        const MidiVoice voice = lookup.of(voices[i], n.pitch);
+        if (map.configured && voice.program != program) {
+            program = voice.program;
+            track.add(n.start, 1, n.sequence, {u8(0xC0 | ch), voice.program});
+        }
         int velocity = n.level < 0 ? kVelocityWithoutLevel : level_to_velocity(n.level);
-        track.add(n.start, 1, n.sequence, {u8(0x90 | ch), n.pitch, u8(velocity)});
-        track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), n.pitch, 0x40});
+        track.add(n.start, 2, n.sequence, {u8(0x90 | ch), voice.key, u8(velocity)});
+        track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), voice.key, 0x40});
     }
 }
 
@@ -140,19 +164,15 @@ void put_track_chunk(TrackEvents& track, std::uint64_t end, FmBytes& out)
             return a.order < b.order;
         return a.sequence < b.sequence;
     });
-    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
-    const std::size_t body = out.size();
+    const std::size_t body = begin_track(out);
     std::uint64_t now = 0;
     for (const MidiEvent& e : events) {
         put_vlq(out, static_cast<std::uint32_t>(e.time - now));
         out.insert(out.end(), track.pool.begin() + e.offset, track.pool.begin() + e.offset + e.size);
         now = e.time;
     }
-    put_vlq(out, static_cast<std::uint32_t>(std::max(end, now) - now));
-    out.insert(out.end(), {0xFF, 0x2F, 0x00});
-    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - body);
-    for (int i = 0; i < 4; ++i)
-        out[body - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    put_end_event(out, static_cast<std::uint32_t>(std::max(end, now) - now));
+    end_track(out, body);
 }
 }
 
@@ -176,7 +196,7 @@ int pan_to_controller(std::int32_t pan, bool drum)
     return std::clamp(64 + pan * (drum ? 4 : 8), 0, 127);
 }
 
-FmBytes export_midi(const FmBytes& file)
+FmBytes export_midi(const FmBytes& file, const VoiceMap& voices)
 {
     FmSong song = load_song(file);
     if (!song.errors.empty())
@@ -186,13 +206,10 @@ FmBytes export_midi(const FmBytes& file)
         throw FmError("the music lasts " + std::to_string(end) + " ticks, too long for a MIDI file");
 
     const std::size_t tracks = std::max<std::size_t>(song.plays.size(), 1);
-    FmBytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    out.push_back(u8(static_cast<int>(tracks >> 8)));
-    out.push_back(u8(static_cast<int>(tracks)));
-    out.push_back(0);
-    out.push_back(static_cast<std::uint8_t>(kTicksPerQuarter));
+    FmBytes out;
+    put_header(out, 1, static_cast<std::uint16_t>(tracks), kTicksPerQuarter);
 
-    int next_channel = 0;
+    const std::vector<int> channels = midi_channels(song, voices);
     for (std::size_t t = 0; t < tracks; ++t) {
         TrackEvents track;
         const bool title_named = t == 0 && song.header.has_title;
@@ -206,14 +223,9 @@ FmBytes export_midi(const FmBytes& file)
             const ChannelPlayback& play = song.plays[t];
             track.events.reserve(track.events.size() + 2 * play.notes.size() + play.events.size());
             track.pool.reserve(track.pool.size() + 6 * play.notes.size() + 3 * play.events.size());
-            int midi_channel = kDrumMidiChannel;
-            if (!play.drum) {
-                midi_channel = next_channel;
-                next_channel = (next_channel + 1) % 16;
-                if (next_channel == kDrumMidiChannel)
-                    ++next_channel;
-            }
-            add_channel(play, midi_channel, title_named, track);
+            const std::uint8_t ch = u8(channels[t]);
+            add_channel_events(play, ch, title_named, track);
+            add_channel_notes(play, ch, voices, track);
         }
         put_track_chunk(track, end, out);
     }

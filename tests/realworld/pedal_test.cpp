@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
-#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "engine/convert_memory.h"
 #include "rzk/fm_check.h"
-#include "smf_tracks.h"
+#include "smf_write/smf_write.h"
+#include "support/convert.h"
 #include "support/run_program.h"
+#include "support/smf_tracks.h"
 
 namespace {
 bool is_pedal(const SmfEvent& e)
@@ -179,33 +178,55 @@ SmfTrack releases_moved(const SmfTrack& track, TrackEnd end, PedalFigures& figur
     return out;
 }
 
+std::vector<std::string> realworld_songs()
+{
+    std::vector<std::string> found;
+    for (const std::string& name : files_below(REALWORLD_DIR)) {
+        const std::string path = std::string(REALWORLD_DIR) + "/" + name;
+        const Bytes head = read_file_bytes(path);
+        if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
+            found.push_back(path);
+    }
+    return found;
+}
+
+// Every event of every track in time order (at the same time in track
+// order), one end at the latest end.
+SmfTrack merged_track(const SmfSong& song)
+{
+    SmfTrack merged;
+    for (const SmfTrack& t : song.tracks) {
+        merged.events.insert(merged.events.end(), t.events.begin(), t.events.end());
+        merged.end_time = std::max(merged.end_time, t.end_time);
+    }
+    std::stable_sort(merged.events.begin(), merged.events.end(),
+                     [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
+    return merged;
+}
+
+Bytes file_of(int format, std::uint16_t division, const std::vector<SmfTrack>& tracks)
+{
+    std::vector<Bytes> chunks;
+    for (const SmfTrack& t : tracks) {
+        Bytes events;
+        std::uint32_t time = 0;
+        for (const SmfEvent& e : t.events) {
+            put_event(events, e.time - time, e.data);
+            time = e.time;
+        }
+        put_end_event(events, t.end_time - time);
+        chunks.push_back(events);
+    }
+    return smf_file(static_cast<std::uint16_t>(format), division, chunks);
+}
+
 Configuration config_with(const std::string& extra)
 {
     Configuration config;
-    SmfBytes text = read_bytes(source_path("examples/rzk.cfg"));
+    Bytes text = read_file_bytes(source_path("examples/rzk.cfg"));
     text.insert(text.end(), extra.begin(), extra.end());
     read_configuration(config, text);
     return config;
-}
-
-// The image, or the console text of a conversion that failed.
-struct Result {
-    SmfBytes fm;
-    std::string failure;
-};
-
-Result convert_quietly(const Configuration& config, const SmfBytes& smf)
-{
-    Result result;
-    discard_message_log();
-    set_console_capture(&result.failure);
-    try {
-        result.fm = convert_smf_bytes(config, ConversionSettings{}, smf);
-        result.failure.clear();
-    } catch (const FatalExit&) {
-    }
-    set_console_capture(nullptr);
-    return result;
 }
 
 // The console without the track lengths, which moving events changes.
@@ -222,23 +243,25 @@ std::string without_lengths(const std::string& console)
 
 // Returns false when the song no longer fits the output with its notes
 // lengthened (it must fail the same way with the releases moved).
-bool expect_pedalled(const Configuration& applied, const Configuration& ignored, const SmfBytes& pedalled,
-                     const SmfBytes& by_hand)
+bool expect_pedalled(const Configuration& applied, const Configuration& ignored, const Bytes& pedalled,
+                     const Bytes& by_hand)
 {
-    const Result with_pedal = convert_quietly(applied, pedalled);
-    const Result moved = convert_quietly(ignored, by_hand);
-    EXPECT_EQ(without_lengths(with_pedal.failure), without_lengths(moved.failure));
-    EXPECT_TRUE(with_pedal.fm == moved.fm) << "the pedal applied differs from the releases moved";
-    if (!with_pedal.failure.empty())
+    const Converted with_pedal = convert(pedalled, applied, ConversionSettings{});
+    const Converted moved = convert(by_hand, ignored, ConversionSettings{});
+    EXPECT_EQ(with_pedal.fatal, moved.fatal);
+    if (with_pedal.fatal || moved.fatal) {
+        EXPECT_EQ(without_lengths(with_pedal.console), without_lengths(moved.console));
         return false;
-    for (const std::string& problem : check_fm(with_pedal.fm))
+    }
+    EXPECT_TRUE(with_pedal.image == moved.image) << "the pedal applied differs from the releases moved";
+    for (const std::string& problem : check_fm(with_pedal.image))
         ADD_FAILURE() << problem;
     return true;
 }
 
 TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
 {
-    const std::vector<std::string> songs = smf_files_under(REALWORLD_DIR);
+    const std::vector<std::string> songs = realworld_songs();
     if (songs.empty())
         GTEST_SKIP() << "no real-world set in " REALWORLD_DIR;
     const Configuration applied = config_with("\n*sustain 1\n");
@@ -248,8 +271,8 @@ TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
     int too_large = 0;
     for (const std::string& path : songs) {
         SCOPED_TRACE(path);
-        const SmfSong song = read_smf(read_bytes(path));
-        const std::uint32_t bar = 4u * (song.division[0] << 8 | song.division[1]);
+        const SmfSong song = read_smf(read_file_bytes(path));
+        const std::uint32_t bar = 4u * song.division;
         SmfSong pedalled = song;
         SmfSong by_hand = song;
         for (std::size_t t = 0; t < song.tracks.size(); ++t) {
@@ -263,17 +286,18 @@ TEST(RealWorldPedal, PedalledSongsEndTheirNotesWhereThePedalPutsThem)
             pedal_by_bars(pedalled.tracks[t], bar, channels);
             by_hand.tracks[t] = releases_moved(pedalled.tracks[t], TrackEnd::OfTheTrack, format1);
         }
-        if (!expect_pedalled(applied, ignored, write_format1(pedalled), write_format1(by_hand)))
+        if (!expect_pedalled(applied, ignored, file_of(1, song.division, pedalled.tracks),
+                             file_of(1, song.division, by_hand.tracks)))
             ++too_large;
         // Format 0 is split into one track per channel.
-        SmfSong merged = read_smf(merge_to_format0(song));
-        const std::vector<int> channels = channels_to_pedal(merged.tracks[0], keys);
-        format0.playing += static_cast<long>(note_channels(merged.tracks[0]).size());
+        SmfTrack merged = merged_track(song);
+        const std::vector<int> channels = channels_to_pedal(merged, keys);
+        format0.playing += static_cast<long>(note_channels(merged).size());
         format0.channels += static_cast<long>(channels.size());
-        pedal_by_bars(merged.tracks[0], bar, channels);
-        SmfSong merged_by_hand = merged;
-        merged_by_hand.tracks[0] = releases_moved(merged.tracks[0], TrackEnd::OfEachChannel, format0);
-        if (!expect_pedalled(applied, ignored, merge_to_format0(merged), merge_to_format0(merged_by_hand)))
+        pedal_by_bars(merged, bar, channels);
+        const SmfTrack merged_by_hand = releases_moved(merged, TrackEnd::OfEachChannel, format0);
+        if (!expect_pedalled(applied, ignored, file_of(0, song.division, {merged}),
+                             file_of(0, song.division, {merged_by_hand})))
             ++too_large;
     }
     EXPECT_GT(format1.held, 0);

@@ -1,16 +1,10 @@
-#include "smf_tracks.h"
+#include "support/smf_tracks.h"
 
-#include "platform/platform.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <dirent.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 struct Cursor {
-    const SmfBytes& bytes;
+    const Bytes& bytes;
     std::size_t pos;
     std::size_t end;
 
@@ -33,17 +27,9 @@ struct Cursor {
     }
 };
 
-std::uint32_t be32(const SmfBytes& b, std::size_t at)
+std::uint32_t be32(const Bytes& b, std::size_t at)
 {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-void put_vlq(SmfBytes& out, std::uint32_t value)
-{
-    SmfBytes groups{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7)
-        groups.insert(groups.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    out.insert(out.end(), groups.begin(), groups.end());
 }
 
 // The length quantity and its data, appended to the event.
@@ -57,7 +43,7 @@ void copy_counted(Cursor& in, SmfEvent& event)
         event.data.push_back(in.byte());
 }
 
-SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t length)
+SmfTrack read_track(const Bytes& file, std::size_t start, std::uint32_t length)
 {
     SmfTrack track;
     track.length = length;
@@ -76,6 +62,7 @@ SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t lengt
             copy_counted(in, event);
             if (type == 0x2F) {
                 track.end_time = time;
+                track.bytes_after_end = static_cast<std::uint32_t>(in.end - in.pos);
                 return track;
             }
             if (type == 0x03) {
@@ -113,13 +100,14 @@ SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t lengt
 }
 }
 
-SmfSong read_smf(const SmfBytes& file)
+SmfSong read_smf(const Bytes& file)
 {
     if (file.size() < 14 || std::string(file.begin(), file.begin() + 4) != "MThd" || be32(file, 4) != 6)
         throw std::runtime_error("no header chunk at the start");
     SmfSong song;
     song.format = file[8] << 8 | file[9];
-    song.division = {file[12], file[13]};
+    song.track_count = file[10] << 8 | file[11];
+    song.division = static_cast<std::uint16_t>(file[12] << 8 | file[13]);
     std::size_t pos = 14;
     while (pos + 8 <= file.size()) {
         std::uint32_t length = be32(file, pos + 4);
@@ -128,103 +116,9 @@ SmfSong read_smf(const SmfBytes& file)
         if (std::string(file.begin() + static_cast<std::ptrdiff_t>(pos),
                         file.begin() + static_cast<std::ptrdiff_t>(pos + 4)) == "MTrk")
             song.tracks.push_back(read_track(file, pos + 8, length));
+        else
+            ++song.other_chunks;
         pos += 8 + length;
     }
     return song;
-}
-
-namespace {
-SmfBytes be32_bytes(std::uint32_t n)
-{
-    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-            static_cast<std::uint8_t>(n)};
-}
-
-// Events in time order, then the end of track at `end`.
-void append_track_chunk(SmfBytes& out, const std::vector<SmfEvent>& events, std::uint32_t end)
-{
-    SmfBytes body;
-    std::uint32_t time = 0;
-    for (const SmfEvent& e : events) {
-        put_vlq(body, e.time - time);
-        time = e.time;
-        body.insert(body.end(), e.data.begin(), e.data.end());
-    }
-    put_vlq(body, end - time);
-    body.insert(body.end(), {0xFF, 0x2F, 0x00});
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    const SmfBytes length = be32_bytes(static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), length.begin(), length.end());
-    out.insert(out.end(), body.begin(), body.end());
-}
-
-SmfBytes header_of(int format, std::size_t tracks, const SmfBytes& division)
-{
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format),
-            static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks), division[0], division[1]};
-}
-}
-
-SmfBytes merge_to_format0(const SmfSong& song)
-{
-    std::vector<SmfEvent> all;
-    std::uint32_t end = 0;
-    for (const SmfTrack& t : song.tracks) {
-        all.insert(all.end(), t.events.begin(), t.events.end());
-        end = std::max(end, t.end_time);
-    }
-    std::stable_sort(all.begin(), all.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
-    SmfBytes out = header_of(0, 1, song.division);
-    append_track_chunk(out, all, end);
-    return out;
-}
-
-SmfBytes write_format1(const SmfSong& song)
-{
-    SmfBytes out = header_of(1, song.tracks.size(), song.division);
-    for (const SmfTrack& t : song.tracks)
-        append_track_chunk(out, t.events, t.end_time);
-    return out;
-}
-
-SmfBytes read_bytes(const std::string& path)
-{
-    SmfBytes out;
-    if (!read_whole_file(path, out))
-        throw std::runtime_error("cannot read " + path);
-    return out;
-}
-
-namespace {
-void find_smf_files(const std::string& dir, std::vector<std::string>& found)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            find_smf_files(path, found);
-        } else if (S_ISREG(info.st_mode)) {
-            SmfBytes head = read_bytes(path);
-            if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
-                found.push_back(path);
-        }
-    }
-    closedir(d);
-}
-}
-
-std::vector<std::string> smf_files_under(const std::string& dir)
-{
-    std::vector<std::string> found;
-    find_smf_files(dir, found);
-    std::sort(found.begin(), found.end());
-    return found;
 }

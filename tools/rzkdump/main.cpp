@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compare_command.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 #include "rzk/fm_check.h"
@@ -23,6 +24,7 @@ const char kHelp[] =
     "Usage: rzkdump FILE.fm\n"
     "       rzkdump --check FILE.fm...\n"
     "       rzkdump [--force] [--midi OUT.mid] [--svg OUT.svg] FILE.fm\n"
+    "       rzkdump --compare SONG.mid FILE.fm [--config rzk.cfg] [--json] [--strict]\n"
     "       rzkdump --help | --version\n"
     "\n"
     "Lists, checks and plays back the .fm files of the RZK format.\n"
@@ -69,6 +71,17 @@ const char kHelp[] =
     "  --force        lets --midi and --svg replace an existing Standard MIDI\n"
     "                 File or .fm file, which they otherwise refuse to (as they\n"
     "                 refuse a file that cannot be read to tell).\n"
+    "  --compare SONG.mid FILE.fm\n"
+    "                 compares a song with the .fm file converted from it and\n"
+    "                 lists where the driver will play something else: notes\n"
+    "                 missing, moved, longer or shorter, keys folded by octaves,\n"
+    "                 events the conversion ignores, tempo, room, and (with\n"
+    "                 --config, looked up as the converter looks it up) the\n"
+    "                 configuration's gaps; a summary line closes it. --json\n"
+    "                 prints the same as one JSON document. Exit status 0 when\n"
+    "                 it ran, 1 on an error, 3 with --strict when notes or keys\n"
+    "                 differ, the configuration has gaps or a difference is\n"
+    "                 unexplained.\n"
     "  --help         shows this text.\n"
     "  --version      shows the version.\n"
     "\n"
@@ -306,6 +319,14 @@ int parse(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     install_interrupt_cleanup();
+    if (asks_for_comparison(argc, argv)) {
+        try {
+            return run_compare(argc, argv);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "rzkdump: out of memory\n");
+            return kBadFile;
+        }
+    }
     Options options;
     int status = parse(argc, argv, options);
     if (status >= 0)

@@ -1,0 +1,305 @@
+#include "compare/melodic_match.h"
+
+#include <map>
+
+#include "compare/grid.h"
+#include "compare/octaves.h"
+#include "engine/melodic_notes.h"
+
+namespace {
+constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
+
+// A song note as the converter takes it.
+struct Expected {
+    const MelodicNote* note = nullptr;
+    int octave = 1;
+    int folded = 0;
+    int pitch = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;       // the written end on the grid (the track's end when there is none)
+    std::string held;            // why the converter never releases it
+};
+
+struct Candidate {
+    std::size_t channel = 0;
+    std::size_t note = 0;
+};
+
+using NoteIndex = std::map<std::pair<int, std::uint64_t>, std::vector<Candidate>>;
+
+const PlayedNote& played(const TrackOutput& out, const Candidate& c)
+{
+    return out.channels[c.channel]->notes[c.note];
+}
+
+NoteIndex index_notes(const TrackOutput& out)
+{
+    NoteIndex index;
+    for (std::size_t c = 0; c < out.channels.size(); ++c)
+        for (std::size_t i = 0; i < out.channels[c]->notes.size(); ++i)
+            if (!out.accounted[c][i])
+                index[{out.channels[c]->notes[i].pitch, out.channels[c]->notes[i].start}].push_back({c, i});
+    return index;
+}
+
+int octave_of(const CompareContext& cx, int program)
+{
+    return program >= 0 && program < static_cast<int>(cx.octave.size()) ? cx.octave[static_cast<std::size_t>(program)]
+                                                                         : 1;
+}
+
+std::string held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
+{
+    if (n.end < 0)
+        return "no note-off releases it";
+    if (n.off_on_drums)
+        return "its note-off falls on the drum part, which passes note-offs over";
+    if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
+        return "its note-off folds onto another key under the program changed since";
+    return std::string();
+}
+
+Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+{
+    Expected e;
+    e.note = &n;
+    e.octave = octave_of(cx, n.program_on);
+    e.folded = fold_key(n.key, e.octave);
+    e.pitch = note_byte(e.folded, e.octave);
+    e.start = grid_time(n.start, division_of(cx));
+    e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
+    e.held = held_reason(cx, n, e.folded);
+    return e;
+}
+
+Finding note_finding(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+{
+    Finding f;
+    f.place = place_of(cx, track, n.channel, n.start);
+    f.key = n.key;
+    f.program = n.program_on;
+    return f;
+}
+
+bool off_grid(std::int64_t tick, int division)
+{
+    return tick * 48 % division != 0;
+}
+
+// The first candidate at the note's pitch and start, one that ends as written first.
+bool take_exact(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
+{
+    auto at = index.find({e.pitch, e.start});
+    if (at == index.end() || at->second.empty())
+        return false;
+    std::vector<Candidate>& list = at->second;
+    std::size_t pick = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (played(out, list[i]).start + played(out, list[i]).length == e.end) {
+            pick = i;
+            break;
+        }
+    found = list[pick];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick));
+    return true;
+}
+
+// The nearest note of the pitch that starts within a quarter note.
+bool take_moved(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
+{
+    auto best = index.end();
+    std::size_t best_i = 0;
+    std::uint64_t best_distance = kMoveSearch + 1;
+    const std::uint64_t from = e.start > kMoveSearch ? e.start - kMoveSearch : 0;
+    for (auto it = index.lower_bound({e.pitch, from}); it != index.end() && it->first.first == e.pitch &&
+                                                       it->first.second <= e.start + kMoveSearch;
+         ++it)
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            const std::uint64_t start = played(out, it->second[i]).start;
+            const std::uint64_t d = start > e.start ? start - e.start : e.start - start;
+            if (d < best_distance) {
+                best_distance = d;
+                best = it;
+                best_i = i;
+            }
+        }
+    if (best == index.end())
+        return false;
+    found = best->second[best_i];
+    best->second.erase(best->second.begin() + static_cast<std::ptrdiff_t>(best_i));
+    return true;
+}
+
+struct TrackMatch {
+    CompareContext& cx;
+    const SongTrack& track;
+    TrackOutput& out;
+    NoteIndex index;
+    std::map<int, std::vector<const MelodicNote*>> by_folded_key;
+};
+
+// The end of another note of the same folded key that overlaps this one:
+// the converter gives a note-off to the first channel sounding its key.
+bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t played_end)
+{
+    auto at = m.by_folded_key.find(e.folded);
+    if (at == m.by_folded_key.end())
+        return false;
+    const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
+    for (const MelodicNote* other : at->second) {
+        if (other == e.note || other->start >= end || (other->end >= 0 && other->end <= e.note->start))
+            continue;
+        const std::int64_t other_end = other->end >= 0 ? other->end : m.track.end;
+        if (grid_time(other_end, division_of(m.cx)) == played_end)
+            return true;
+    }
+    return false;
+}
+
+// A time signature or a name on the track's first channel rests it: the
+// note sounding there stops, and is sounded again by the ties after it.
+std::string cut_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end)
+{
+    if (c.channel != 0)
+        return std::string();
+    for (const SlotZeroEvent& z : m.track.slot_zero) {
+        if (z.kind == SlotZeroKind::Tempo || grid_time(z.tick, division_of(m.cx)) != played_end)
+            continue;
+        for (std::size_t i = 0; i < m.out.channels[0]->notes.size(); ++i) {
+            const PlayedNote& again = m.out.channels[0]->notes[i];
+            if (!m.out.accounted[0][i] && again.pitch == e.pitch && again.start >= played_end && again.start < e.end)
+                m.out.accounted[0][i] = true;
+        }
+        return z.kind == SlotZeroKind::Name ? "cut by the track's name, written on its channel"
+                                            : "cut by a time signature, written on its channel";
+    }
+    return std::string();
+}
+
+std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end)
+{
+    if (!e.held.empty())
+        return "left sounding to the end of its track: " + e.held;
+    if (e.folded == 0)
+        return "a folded key of 0 leaves its channel free for the next note";
+    if (same_key_twice(m, e, played_end))
+        return "same key twice: a note-off ends the first channel that sounds its key";
+    if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)
+        return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
+    return cut_reason(m, e, c, played_end);
+}
+
+void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
+{
+    const PlayedNote& p = played(m.out, c);
+    const std::uint64_t played_end = p.start + p.length;
+    CompareContext& cx = m.cx;
+    if (played_end == e.end && e.held.empty()) {
+        if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
+            ++cx.report.moved_within_grid;
+        return;
+    }
+    Finding f = note_finding(cx, m.track, *e.note);
+    f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
+    f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+    f.reason = length_reason(m, e, c, played_end);
+    if (!f.reason.empty()) {
+        if (played_end != e.end)
+            cx.report.length.push_back(f);
+        return;
+    }
+    f.start_moved = false;
+    f.shift_ms = f.played_ms - f.written_ms;
+    cx.report.moved.push_back(f);
+    f.what = "end moved";
+    cx.report.unexplained.push_back(f);
+}
+
+void report_missing(TrackMatch& m, const Expected& e)
+{
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    if (e.folded == 0)
+        f.reason = "a folded key of 0";
+    else
+        f.reason = missing_reason(m.track, e.note->start);
+    if (f.reason.empty()) {
+        f.what = "missing";
+        m.cx.report.unexplained.push_back(f);
+    }
+    m.cx.report.missing.push_back(f);
+}
+
+void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
+{
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    const double shift = static_cast<double>(played(m.out, c).start) - exact_output_time(e.note->start, division_of(m.cx));
+    f.shift_ms = ms_at(m.cx, e.note->start, shift);
+    if (e.note->start > kLastCountableTick)
+        f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
+    m.cx.report.moved.push_back(f);
+    if (f.reason.empty()) {
+        f.what = "start moved";
+        m.cx.report.unexplained.push_back(f);
+    }
+}
+
+void report_folded(TrackMatch& m, const Expected& e)
+{
+    if (e.folded == e.note->key)
+        return;
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    f.octaves = (e.folded - e.note->key) / 12;
+    m.cx.report.folded.push_back(f);
+}
+
+void match_note(TrackMatch& m, const Expected& e)
+{
+    report_folded(m, e);
+    if (e.held.empty() && e.start == e.end) {
+        Finding f = note_finding(m.cx, m.track, *e.note);
+        f.reason = "released at the tick it started";
+        m.cx.report.missing.push_back(f);
+        return;
+    }
+    Candidate c;
+    if (take_exact(m.index, m.out, e, c)) {
+        m.out.accounted[c.channel][c.note] = true;
+        check_end(m, e, c);
+    } else if (take_moved(m.index, m.out, e, c)) {
+        m.out.accounted[c.channel][c.note] = true;
+        report_moved(m, e, c);
+    } else {
+        report_missing(m, e);
+    }
+}
+}
+
+std::string missing_reason(const SongTrack& track, std::int64_t tick)
+{
+    if (tick > kLastCountableTick)
+        return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
+    int sounding = 0;
+    for (const MelodicNote& n : track.notes)
+        sounding += n.start < tick && (n.end < 0 || n.end > tick);
+    for (int key : track.drum_keys)
+        for (const DrumHit& h : track.hits)
+            if (h.key == key) {
+                sounding += h.start < tick;
+                break;
+            }
+    return sounding >= kMaxSlotsPerTrack ? "beyond the slots of the track" : std::string();
+}
+
+void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
+{
+    const SongTrack& track = cx.song.tracks[t];
+    TrackMatch m{cx, track, out, index_notes(out), {}};
+    std::vector<Expected> expected;
+    expected.reserve(track.notes.size());
+    for (const MelodicNote& n : track.notes) {
+        expected.push_back(expect(cx, track, n));
+        m.by_folded_key[expected.back().folded].push_back(&n);
+    }
+    for (const Expected& e : expected)
+        match_note(m, e);
+}

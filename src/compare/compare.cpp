@@ -1,5 +1,7 @@
 #include "compare/compare.h"
 
+#include <algorithm>
+
 #include "compare/compare_context.h"
 #include "compare/compare_error.h"
 #include "compare/config_check.h"
@@ -80,6 +82,14 @@ void fill_header(ComparisonReport& r, const CompareInput& input, const SongData&
     r.config_path = input.config_path;
 }
 
+// Findings in the song's order: by track, then by time.
+void sort_findings(std::vector<Finding>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Finding& a, const Finding& b) {
+        return a.place.track != b.place.track ? a.place.track < b.place.track : a.place.tick < b.place.tick;
+    });
+}
+
 void copy_ignored(CompareContext& cx)
 {
     for (const IgnoredKind& k : cx.song.ignored) {
@@ -105,6 +115,8 @@ ComparisonReport compare_song(const CompareInput& input)
         match_melodic_notes(cx, t, outputs[t]);
         report_extra_notes(cx, t, outputs[t]);
     }
+    for (std::vector<Finding>* list : {&report.missing, &report.moved, &report.length, &report.folded, &report.unexplained})
+        sort_findings(*list);
     report_unassigned(cx);
     copy_ignored(cx);
     check_tempo(cx);

@@ -29,3 +29,8 @@ int division_of(const CompareContext& cx)
 {
     return cx.song.layout.division;
 }
+
+bool next_note_starts_at(const OutputChannel& channel, std::size_t index, std::uint64_t time)
+{
+    return index + 1 < channel.notes.size() && channel.notes[index + 1].start == time;
+}

@@ -33,3 +33,6 @@ std::string key_name(int key);
 // Milliseconds of a span of output ticks at the song's tempo at `tick`.
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
 int division_of(const CompareContext& cx);
+// The note after note `index` of a channel starts at `time`: on a channel
+// that a drum key shares with melodic notes, each ends where the next begins.
+bool next_note_starts_at(const OutputChannel& channel, std::size_t index, std::uint64_t time);

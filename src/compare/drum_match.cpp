@@ -5,6 +5,7 @@
 #include "compare/grid.h"
 #include "compare/melodic_match.h"
 #include "engine/drum_notes.h"
+#include "engine/wait_encoder.h"
 
 namespace {
 // The channel of each drum key: the next drum channel, in slot order, whose
@@ -61,6 +62,31 @@ int note_at(const TrackOutput& out, std::size_t channel, std::uint64_t start)
     return -1;
 }
 
+// A melodic note of the track starts at this output time: melodic notes take
+// the first channel that sounds no melodic note, the drum channels too.
+bool melodic_note_at(const CompareContext& cx, const SongTrack& track, std::uint64_t time)
+{
+    for (const MelodicNote& n : track.notes)
+        if (grid_time(n.start, division_of(cx)) == time)
+            return true;
+    return false;
+}
+
+// A melodic note put on the hit's channel ends it; when it comes so much
+// later that the time to it is written as a long rest, the hit takes the
+// rest's first 192 ticks.
+std::string shared_channel_reason(const OutputChannel& channel, std::size_t i, std::uint64_t next_hit)
+{
+    const PlayedNote& p = channel.notes[i];
+    if (next_note_starts_at(channel, i, p.start + p.length))
+        return "a melodic note of its track, put on its channel, ends it";
+    if (p.length == static_cast<std::uint64_t>(kLengthByteLimit) && i + 1 < channel.notes.size() &&
+        channel.notes[i + 1].start < next_hit)
+        return "a melodic note of its track, put on its channel much later, makes the time to it one long rest, "
+               "whose first 192 ticks the hit takes";
+    return std::string();
+}
+
 void match_hit(CompareContext& cx, const SongTrack& track, TrackOutput& out, std::size_t channel, const DrumHit& h,
                const DrumHit* next)
 {
@@ -75,7 +101,9 @@ void match_hit(CompareContext& cx, const SongTrack& track, TrackOutput& out, std
     const int i = note_at(out, channel, start);
     if (i < 0) {
         Finding f = hit_finding(cx, track, h);
-        f.reason = missing_reason(track, h.start);
+        f.reason = melodic_note_at(cx, track, start) ? "a melodic note of its track, put on its channel at the tick it "
+                                                       "starts, takes its place"
+                                                     : missing_reason(track, h.start);
         if (f.reason.empty()) {
             f.what = "missing";
             cx.report.unexplained.push_back(f);
@@ -97,9 +125,15 @@ void match_hit(CompareContext& cx, const SongTrack& track, TrackOutput& out, std
         return;
     }
     Finding f = hit_finding(cx, track, h);
-    f.what = "drum hit of another length";
     f.written_ms = ms_at(cx, h.start, static_cast<double>(end - start));
     f.played_ms = ms_at(cx, h.start, static_cast<double>(p.length));
+    f.reason = shared_channel_reason(*out.channels[channel], static_cast<std::size_t>(i),
+                                     grid_time(next->start, division));
+    if (!f.reason.empty()) {
+        cx.report.length.push_back(f);
+        return;
+    }
+    f.what = "drum hit of another length";
     cx.report.unexplained.push_back(f);
 }
 }

@@ -1,6 +1,7 @@
 #include "compare/melodic_match.h"
 
 #include <map>
+#include <set>
 
 #include "compare/grid.h"
 #include "compare/octaves.h"
@@ -136,7 +137,45 @@ struct TrackMatch {
     TrackOutput& out;
     NoteIndex index;
     std::map<int, std::vector<const MelodicNote*>> by_folded_key;
+    std::set<std::pair<int, std::uint64_t>> starts;   // pitch and start of every note
+    std::set<std::uint64_t> refreshes;                // output times of the track's refreshes
 };
+
+// A note that restarts its key at the very tick the note before it ends,
+// where a controller change or a pitch bend sends the channel's note again:
+// the new note byte lasts no time and the tie of the refresh joins the two.
+bool tied_on(const TrackMatch& m, std::uint64_t time)
+{
+    return m.refreshes.count(time) > 0;
+}
+
+// A note that another one of its key starts inside, as one note on a channel.
+bool joined_to_note_before(const TrackMatch& m, const Expected& e)
+{
+    if (!tied_on(m, e.start))
+        return false;
+    for (std::size_t c = 0; c < m.out.channels.size(); ++c)
+        for (std::size_t i = 0; i < m.out.channels[c]->notes.size(); ++i) {
+            const PlayedNote& p = m.out.channels[c]->notes[i];
+            if (p.pitch == e.pitch && p.start < e.start && p.start + p.length > e.start && m.out.accounted[c][i])
+                return true;
+        }
+    return false;
+}
+
+// An overlapping note of the same folded key whose note-off ended this one
+// at the tick it started.
+bool released_by_other(const TrackMatch& m, const Expected& e)
+{
+    auto at = m.by_folded_key.find(e.folded);
+    if (at == m.by_folded_key.end())
+        return false;
+    for (const MelodicNote* other : at->second)
+        if (other != e.note && other->start <= e.note->start && (other->end < 0 || other->end >= e.note->start) &&
+            grid_time(other->end >= 0 ? other->end : m.track.end, division_of(m.cx)) == e.start)
+            return true;
+    return false;
+}
 
 // The end of another note of the same folded key that overlaps this one:
 // the converter gives a note-off to the first channel sounding its key.
@@ -147,7 +186,7 @@ bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t played
         return false;
     const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
     for (const MelodicNote* other : at->second) {
-        if (other == e.note || other->start >= end || (other->end >= 0 && other->end <= e.note->start))
+        if (other == e.note || other->start > end || (other->end >= 0 && other->end < e.note->start))
             continue;
         const std::int64_t other_end = other->end >= 0 ? other->end : m.track.end;
         if (grid_time(other_end, division_of(m.cx)) == played_end)
@@ -176,14 +215,29 @@ std::string cut_reason(TrackMatch& m, const Expected& e, const Candidate& c, std
     return std::string();
 }
 
+// A drum hit of the track starts at this output time.
+bool drum_hit_at(const TrackMatch& m, std::uint64_t time)
+{
+    for (const DrumHit& h : m.track.hits)
+        if (grid_time(h.start, division_of(m.cx)) == time)
+            return true;
+    return false;
+}
+
 std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end)
 {
+    const OutputChannel& channel = *m.out.channels[c.channel];
+    if (channel.drum && played_end < e.end && next_note_starts_at(channel, c.note, played_end))
+        return "put on a drum channel of its track (a melodic note takes the first channel sounding none), where "
+               "the next hit ends it";
     if (!e.held.empty())
         return "left sounding to the end of its track: " + e.held;
     if (e.folded == 0)
         return "a folded key of 0 leaves its channel free for the next note";
     if (same_key_twice(m, e, played_end))
         return "same key twice: a note-off ends the first channel that sounds its key";
+    if (played_end > e.end && m.starts.count({e.pitch, e.end}) && tied_on(m, e.end))
+        return "the next note of its key starts where it ends, with a controller change that ties the two";
     if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)
         return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     return cut_reason(m, e, c, played_end);
@@ -215,13 +269,24 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     cx.report.unexplained.push_back(f);
 }
 
-void report_missing(TrackMatch& m, const Expected& e)
+// Why a note has no note of its own in the output; empty when it cannot be told.
+std::string absence_reason(const TrackMatch& m, const Expected& e)
+{
+    if (e.folded == 0)
+        return "a folded key of 0";
+    if (released_by_other(m, e))
+        return "same key twice: the note-off of an earlier note of its key ends it at the tick it starts";
+    if (joined_to_note_before(m, e))
+        return "tied to the note before it: it restarts its key where that note ends, with a controller change";
+    if (drum_hit_at(m, e.start))
+        return "put on a drum channel of its track and hit over at the tick it starts";
+    return missing_reason(m.track, e.note->start);
+}
+
+void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 {
     Finding f = note_finding(m.cx, m.track, *e.note);
-    if (e.folded == 0)
-        f.reason = "a folded key of 0";
-    else
-        f.reason = missing_reason(m.track, e.note->start);
+    f.reason = reason;
     if (f.reason.empty()) {
         f.what = "missing";
         m.cx.report.unexplained.push_back(f);
@@ -252,24 +317,35 @@ void report_folded(TrackMatch& m, const Expected& e)
     m.cx.report.folded.push_back(f);
 }
 
-void match_note(TrackMatch& m, const Expected& e)
+// The first pass: notes at their place. False for a note still to be found.
+bool match_in_place(TrackMatch& m, const Expected& e)
 {
     report_folded(m, e);
     if (e.held.empty() && e.start == e.end) {
         Finding f = note_finding(m.cx, m.track, *e.note);
         f.reason = "released at the tick it started";
         m.cx.report.missing.push_back(f);
-        return;
+        return true;
     }
     Candidate c;
-    if (take_exact(m.index, m.out, e, c)) {
-        m.out.accounted[c.channel][c.note] = true;
-        check_end(m, e, c);
-    } else if (take_moved(m.index, m.out, e, c)) {
+    if (!take_exact(m.index, m.out, e, c))
+        return false;
+    m.out.accounted[c.channel][c.note] = true;
+    check_end(m, e, c);
+    return true;
+}
+
+// The second pass, over the notes not found in place: explained as missing,
+// else found moved, else missing.
+void match_elsewhere(TrackMatch& m, const Expected& e)
+{
+    const std::string reason = absence_reason(m, e);
+    Candidate c;
+    if (reason.empty() && take_moved(m.index, m.out, e, c)) {
         m.out.accounted[c.channel][c.note] = true;
         report_moved(m, e, c);
     } else {
-        report_missing(m, e);
+        report_missing(m, e, reason);
     }
 }
 }
@@ -293,13 +369,20 @@ std::string missing_reason(const SongTrack& track, std::int64_t tick)
 void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
 {
     const SongTrack& track = cx.song.tracks[t];
-    TrackMatch m{cx, track, out, index_notes(out), {}};
+    TrackMatch m{cx, track, out, index_notes(out), {}, {}, {}};
     std::vector<Expected> expected;
     expected.reserve(track.notes.size());
     for (const MelodicNote& n : track.notes) {
         expected.push_back(expect(cx, track, n));
         m.by_folded_key[expected.back().folded].push_back(&n);
+        m.starts.insert({expected.back().pitch, expected.back().start});
     }
+    for (std::int64_t tick : track.refreshes)
+        m.refreshes.insert(grid_time(tick, division_of(cx)));
+    std::vector<const Expected*> left;
     for (const Expected& e : expected)
-        match_note(m, e);
+        if (!match_in_place(m, e))
+            left.push_back(&e);
+    for (const Expected* e : left)
+        match_elsewhere(m, *e);
 }

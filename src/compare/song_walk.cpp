@@ -117,6 +117,7 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
     switch (number) {
     case 1: case 7: case 10: case 11:
         w.track.opens_channel = true;
+        w.track.refreshes.push_back(e.tick);
         return;
     case 91: case 93:
         return;
@@ -152,7 +153,10 @@ void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& 
         w.track_program = e.data1;
         w.track.opens_channel = true;
         break;
-    default: w.track.opens_channel = true; break;
+    default:
+        w.track.opens_channel = true;
+        w.track.refreshes.push_back(e.tick);
+        break;
     }
 }
 

@@ -51,6 +51,9 @@ struct SongTrack {
     std::vector<DrumHit> hits;
     std::vector<SlotZeroEvent> slot_zero;
     std::vector<int> drum_keys;  // in the order of their first hits
+    // Controller changes and pitch bends that the converter sends again on
+    // every channel sounding a note, tied to it.
+    std::vector<std::int64_t> refreshes;
 };
 
 // A kind of event the conversion passes over, counted, with its first place.

@@ -1,5 +1,6 @@
 #include "compare/melodic_match.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -131,12 +132,21 @@ bool take_moved(NoteIndex& index, const TrackOutput& out, const Expected& e, Can
     return true;
 }
 
+// Notes of one folded key that overlap, one after the other: the converter
+// gives each note-off to the first channel sounding the key, so any note of
+// the group may end at any of the group's note-offs.
+struct SameKeyGroup {
+    std::size_t notes = 0;
+    std::set<std::uint64_t> ends;   // the note-offs, on the grid
+};
+
 struct TrackMatch {
     CompareContext& cx;
     const SongTrack& track;
     TrackOutput& out;
     NoteIndex index;
-    std::map<int, std::vector<const MelodicNote*>> by_folded_key;
+    std::vector<SameKeyGroup> groups;
+    std::map<const MelodicNote*, std::size_t> group_of;
     std::set<std::pair<int, std::uint64_t>> starts;   // pitch and start of every note
     std::set<std::uint64_t> refreshes;                // output times of the track's refreshes
 };
@@ -163,36 +173,31 @@ bool joined_to_note_before(const TrackMatch& m, const Expected& e)
     return false;
 }
 
-// An overlapping note of the same folded key whose note-off ended this one
-// at the tick it started.
-bool released_by_other(const TrackMatch& m, const Expected& e)
+bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t end)
 {
-    auto at = m.by_folded_key.find(e.folded);
-    if (at == m.by_folded_key.end())
+    auto at = m.group_of.find(e.note);
+    if (at == m.group_of.end())
         return false;
-    for (const MelodicNote* other : at->second)
-        if (other != e.note && other->start <= e.note->start && (other->end < 0 || other->end >= e.note->start) &&
-            grid_time(other->end >= 0 ? other->end : m.track.end, division_of(m.cx)) == e.start)
-            return true;
-    return false;
+    const SameKeyGroup& g = m.groups[at->second];
+    return g.notes >= 2 && g.ends.count(end) > 0;
 }
 
-// The end of another note of the same folded key that overlaps this one:
-// the converter gives a note-off to the first channel sounding its key.
-bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t played_end)
+void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected)
 {
-    auto at = m.by_folded_key.find(e.folded);
-    if (at == m.by_folded_key.end())
-        return false;
-    const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
-    for (const MelodicNote* other : at->second) {
-        if (other == e.note || other->start > end || (other->end >= 0 && other->end < e.note->start))
-            continue;
-        const std::int64_t other_end = other->end >= 0 ? other->end : m.track.end;
-        if (grid_time(other_end, division_of(m.cx)) == played_end)
-            return true;
+    std::map<int, std::pair<std::size_t, std::int64_t>> open;   // folded key: group, latest end so far
+    for (const Expected& e : expected) {
+        const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
+        auto at = open.find(e.folded);
+        if (at == open.end() || e.note->start > at->second.second) {
+            m.groups.push_back({});
+            at = open.insert_or_assign(e.folded, std::make_pair(m.groups.size() - 1, end)).first;
+        }
+        at->second.second = std::max(at->second.second, end);
+        SameKeyGroup& g = m.groups[at->second.first];
+        ++g.notes;
+        g.ends.insert(grid_time(end, division_of(m.cx)));
+        m.group_of[e.note] = at->second.first;
     }
-    return false;
 }
 
 // A time signature or a name on the track's first channel rests it: the
@@ -274,7 +279,7 @@ std::string absence_reason(const TrackMatch& m, const Expected& e)
 {
     if (e.folded == 0)
         return "a folded key of 0";
-    if (released_by_other(m, e))
+    if (same_key_twice(m, e, e.start))
         return "same key twice: the note-off of an earlier note of its key ends it at the tick it starts";
     if (joined_to_note_before(m, e))
         return "tied to the note before it: it restarts its key where that note ends, with a controller change";
@@ -369,14 +374,14 @@ std::string missing_reason(const SongTrack& track, std::int64_t tick)
 void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
 {
     const SongTrack& track = cx.song.tracks[t];
-    TrackMatch m{cx, track, out, index_notes(out), {}, {}, {}};
+    TrackMatch m{cx, track, out, index_notes(out), {}, {}, {}, {}};
     std::vector<Expected> expected;
     expected.reserve(track.notes.size());
     for (const MelodicNote& n : track.notes) {
         expected.push_back(expect(cx, track, n));
-        m.by_folded_key[expected.back().folded].push_back(&n);
         m.starts.insert({expected.back().pitch, expected.back().start});
     }
+    group_same_keys(m, expected);
     for (std::int64_t tick : track.refreshes)
         m.refreshes.insert(grid_time(tick, division_of(cx)));
     std::vector<const Expected*> left;

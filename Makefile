@@ -11,7 +11,7 @@ CTEST_FLAGS ?=
 
 ENSURE_PACKAGES := bash .ci/ensure-packages
 BUILD_PACKAGES := cmake g++ make
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev python3
 
 BUILD_ABS := $(abspath $(BUILD_DIR))
 DEMO_DIR := $(BUILD_ABS)/demo

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/channel_buffers.h"
 #include "engine/convert_memory.h"
 #include "engine/wait_encoder.h"
@@ -75,7 +75,7 @@ enum WaitCase { DefaultLength, NewDefault, PlainLength, LongRest, TiedNote };
 void BM_EmitWait(benchmark::State& state)
 {
     const auto which = static_cast<WaitCase>(state.range(0));
-    auto cv = std::make_unique<Conversion>(Conversion{example_configuration(), {}, {}, {}, {}, {}, {}, {}});
+    auto cv = std::make_unique<Conversion>(example_configuration(), SmfReader{});
     allocate_channel_buffers(cv->streams);
     const bool sounding = which == TiedNote;
     const std::uint8_t item = sounding ? 0x30 : 0x75;
@@ -98,7 +98,6 @@ void BM_EmitWait(benchmark::State& state)
         }
         benchmark::DoNotOptimize(cv->streams.stream[0].cursor);
     }
-    release_channel_buffers(cv->streams, kSlotCount);
     state.SetItemsProcessed(state.iterations() * kWaitsPerRound);
 }
 BENCHMARK(BM_EmitWait)

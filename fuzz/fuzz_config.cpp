@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "rzk/fm_check.h"
 

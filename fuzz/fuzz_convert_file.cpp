@@ -15,9 +15,10 @@
 
 #include <unistd.h>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "driver/input_source.h"
 #include "engine/convert_memory.h"
 #include "platform/platform.h"
 #include "smf/smf_reader.h"

@@ -19,9 +19,9 @@
 
 #include <sys/stat.h>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "output/file_layout.h"
 #include "support/smf_builder.h"

@@ -4,10 +4,20 @@
 // events by type, and bytes that are no event at all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "compare/song_walk.h"
+// A kind of event the conversion passes over, counted, with its first place.
+struct IgnoredKind {
+    int order = 0;               // sorts the kinds: the sustain pedal first
+    std::string kind;
+    long count = 0;
+    int file_track = 1;
+    int channel = 0;             // 0 for events of no MIDI channel
+    std::int64_t tick = 0;
+};
+
 
 struct IgnoredPlace {
     int file_track = 1;

@@ -6,7 +6,7 @@
 
 #include "compare/grid.h"
 #include "compare/octaves.h"
-#include "engine/melodic_notes.h"
+#include "output/format_limits.h"
 
 namespace {
 constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
@@ -368,7 +368,7 @@ std::string missing_reason(const SongTrack& track, std::int64_t tick)
                 sounding += h.start < tick;
                 break;
             }
-    return sounding >= kMaxSlotsPerTrack ? "beyond the slots of the track" : std::string();
+    return sounding >= fm_limits::kSlotsPerTrack ? "beyond the slots of the track" : std::string();
 }
 
 void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)

@@ -1,7 +1,7 @@
 #include "compare/report_json.h"
 
 #include "compare/compare_context.h"
-#include "rzk/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 // A JSON string: bytes outside printable ASCII as \u00XX, so that any byte
@@ -15,14 +15,14 @@ std::string quoted(const std::string& text)
         else if (c >= 0x20 && c < 0x7F)
             out += static_cast<char>(c);
         else
-            out += text_format("\\u%04x", c);
+            out += format_text("\\u%04x", c);
     }
     return out + "\"";
 }
 
 std::string number(double value, int decimals)
 {
-    return text_format("%.*f", decimals, value);
+    return format_text("%.*f", decimals, value);
 }
 
 struct Fields {

@@ -2,7 +2,7 @@
 
 #include "compare/compare_context.h"
 #include "rzk/fm_image.h"
-#include "rzk/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 std::string place_text(const Place& p)
@@ -54,19 +54,19 @@ std::string counted(std::size_t count, const char* noun)
 
 std::string lengths(const Finding& f)
 {
-    return text_format("plays %.1f ms, written %.1f ms", f.played_ms, f.written_ms);
+    return format_text("plays %.1f ms, written %.1f ms", f.played_ms, f.written_ms);
 }
 
 std::string shift(const Finding& f)
 {
-    return text_format("%s %.1f ms %s", f.start_moved ? "starts" : "ends", f.shift_ms < 0 ? -f.shift_ms : f.shift_ms,
+    return format_text("%s %.1f ms %s", f.start_moved ? "starts" : "ends", f.shift_ms < 0 ? -f.shift_ms : f.shift_ms,
                        f.shift_ms < 0 ? "earlier" : "later");
 }
 
 std::string folded(const Finding& f)
 {
     const int n = f.octaves < 0 ? -f.octaves : f.octaves;
-    return text_format("plays %d octave%s %s (program %d)", n, n == 1 ? "" : "s", f.octaves < 0 ? "lower" : "higher",
+    return format_text("plays %d octave%s %s (program %d)", n, n == 1 ? "" : "s", f.octaves < 0 ? "lower" : "higher",
                        f.program);
 }
 
@@ -116,9 +116,9 @@ std::string room_line(const RoomLine& r)
 
 void heading(std::string& out, const ComparisonReport& r)
 {
-    out += text_format("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
+    out += format_text("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
                        r.song_tracks, r.song_tracks == 1 ? "" : "s", r.division);
-    out += text_format("Output: %s (%d channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
+    out += format_text("Output: %s (%d channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"
                                  : "Configuration: " + r.config_path + "\n";
@@ -145,12 +145,12 @@ void later_sections(std::string& out, const ComparisonReport& r)
         out += "   " + i.kind + ": " + std::to_string(i.count) + ", first at " + place_text(i.first) + "\n";
     out += "6. Tempo: " + counted(r.tempo.size(), "change") + "\n";
     for (const TempoLine& t : r.tempo)
-        out += text_format("   %s: %.2f bpm written, %.2f bpm played (tempo value %d)\n", t.place.position.c_str(),
+        out += format_text("   %s: %.2f bpm written, %.2f bpm played (tempo value %d)\n", t.place.position.c_str(),
                            t.written_bpm, t.played_bpm, t.value);
-    out += text_format("   length: song %.2f s, output %.2f s\n", r.song_seconds, r.output_seconds);
+    out += format_text("   length: song %.2f s, output %.2f s\n", r.song_seconds, r.output_seconds);
     const long warnings = room_warnings(r);
     out += warnings == 0 ? std::string("7. Room: no warnings\n")
-                         : text_format("7. Room: %ld warning%s\n", warnings, warnings == 1 ? "" : "s");
+                         : format_text("7. Room: %ld warning%s\n", warnings, warnings == 1 ? "" : "s");
     for (const RoomLine& line : r.room)
         out += room_line(line);
     if (!r.config_checked) {
@@ -169,7 +169,7 @@ std::string summary_line(const ComparisonReport& r)
     long ignored = 0;
     for (const IgnoredLine& i : r.ignored)
         ignored += i.count;
-    return text_format("Summary: %zu missing, %zu moved (%ld within the grid), %zu longer or shorter (%ld drum hits at "
+    return format_text("Summary: %zu missing, %zu moved (%ld within the grid), %zu longer or shorter (%ld drum hits at "
                        "the hit length), %zu folded, %ld ignored events, %zu tempo changes, %ld room warnings, %s "
                        "configuration, %zu unexplained\n",
                        r.missing.size(), r.moved.size(), r.moved_within_grid, r.length.size(),

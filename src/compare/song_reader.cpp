@@ -1,6 +1,8 @@
 #include "compare/song_reader.h"
 
 #include "compare/compare_error.h"
+#include "smf/smf_events.h"
+#include "smf/track_search.h"
 
 namespace {
 constexpr int kConductorPart = 1;
@@ -48,8 +50,7 @@ void read_channel_event(TrackCursor& c, int status, SongEvent& e)
 {
     e.status = static_cast<std::uint8_t>(status);
     e.data1 = static_cast<std::uint8_t>(read_byte(*c.reader));
-    const int kind = status & 0xF0;
-    e.data2 = kind == 0xC0 || kind == 0xD0 ? 0 : static_cast<std::uint8_t>(read_byte(*c.reader));
+    e.data2 = data_byte_count(status) == 1 ? 0 : static_cast<std::uint8_t>(read_byte(*c.reader));
 }
 
 void read_sysex(TrackCursor& c, SongEvent& e)
@@ -168,9 +169,8 @@ std::int16_t signed_word(int value)
 
 void find_split_parts(SmfReader& in, SongLayout& layout)
 {
-    if (!search_chunk(in, "MTrk"))
+    if (!find_next_track(in))
         throw CompareError("the file holds no track");
-    skip_bytes(in, 4);
     SongTrackSpan whole{in.pos, 0, 1, 0};
     TrackCursor c;
     start_track(c, in, whole, true);
@@ -187,8 +187,7 @@ void find_split_parts(SmfReader& in, SongLayout& layout)
 void find_tracks(SmfReader& in, SongLayout& layout)
 {
     int running_status = 0;
-    while (search_chunk(in, "MTrk")) {
-        skip_bytes(in, 4);
+    while (find_next_track(in)) {
         SongTrackSpan span{in.pos, 0, static_cast<int>(layout.tracks.size()) + 1, running_status};
         TrackCursor c;
         start_track(c, in, span, false);
@@ -204,13 +203,11 @@ void find_tracks(SmfReader& in, SongLayout& layout)
 SongLayout read_song_layout(SmfReader& in)
 {
     SongLayout layout;
-    if (!search_chunk(in, "MThd"))
-        throw CompareError("not a Standard MIDI File (no MThd header chunk)");
-    bool length_ok = true;
-    for (int expected : {0, 0, 0, 6})
-        length_ok = read_byte(in) == expected && length_ok;
-    if (!length_ok)
-        throw CompareError("the MIDI header chunk's length is not 6");
+    switch (find_header_chunk(in)) {
+    case HeaderChunk::missing: throw CompareError("not a Standard MIDI File (no MThd header chunk)");
+    case HeaderChunk::bad_length: throw CompareError("the MIDI header chunk's length is not 6");
+    case HeaderChunk::found: break;
+    }
     layout.format = word(in);
     if (layout.format != 0 && layout.format != 1)
         throw CompareError("a MIDI file of format " + std::to_string(layout.format) +

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/ignored_events.h"
 #include "compare/song_reader.h"
 #include "compare/song_timeline.h"
 
@@ -54,16 +55,6 @@ struct SongTrack {
     // Controller changes and pitch bends that the converter sends again on
     // every channel sounding a note, tied to it.
     std::vector<std::int64_t> refreshes;
-};
-
-// A kind of event the conversion passes over, counted, with its first place.
-struct IgnoredKind {
-    int order = 0;               // sorts the kinds: the sustain pedal first
-    std::string kind;
-    long count = 0;
-    int file_track = 1;
-    int channel = 0;             // 0 for events of no MIDI channel
-    std::int64_t tick = 0;
 };
 
 struct WalkOptions {

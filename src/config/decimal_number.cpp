@@ -1,10 +1,6 @@
 #include "config/decimal_number.h"
 
-std::int16_t low16_signed(std::int32_t value)
-{
-    std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
-    return static_cast<std::int16_t>(low >= 0x8000 ? low - 0x10000 : low);
-}
+#include "base/small_integers.h"
 
 std::int16_t decimal_value(const char* text)
 {

@@ -7,6 +7,3 @@
 // first other character (none gives 0). The value is reduced modulo 65536 to
 // a signed 16-bit number.
 std::int16_t decimal_value(const char* text);
-
-// The low 16 bits of a 32-bit value as a signed 16-bit number.
-std::int16_t low16_signed(std::int32_t value);

@@ -1,7 +1,8 @@
 #include "config/section_readers.h"
 
+#include "base/console.h"
+#include "base/small_integers.h"
 #include "config/decimal_number.h"
-#include "driver/console.h"
 
 namespace {
 bool is_end(const std::string& token)

@@ -2,7 +2,8 @@
 // after its keyword and returning at the token "*".
 #pragma once
 
-#include "config/config_reader.h"
+#include "config/config_text.h"
+#include "config/tables.h"
 
 // Index of the next "drum" section's drum set; reset by read_configuration.
 struct SectionState {

@@ -1,8 +1,8 @@
 #include "driver/command_line.h"
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/decimal_number.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "platform/platform.h"
 
 namespace {

@@ -4,29 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/abort_path.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/config_lookup.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "driver/input_source.h"
+#include "driver/midi_probe.h"
 #include "engine/convert_memory.h"
 #include "platform/platform.h"
-#include "smf/midi_probe.h"
 
 namespace {
-// The output file of the file being converted, for the abort path.
-PlatformFile* g_output = nullptr;
-std::string g_saved_output_name;
+// The output of the file being converted, not yet in place. A failed run
+// removes only what it made: an older file of the output's name keeps what
+// it had.
+struct PendingOutput {
+    PlatformFile* file = nullptr;
+    std::string name;
+};
 
-// A failed run removes only what it made: an older file of the output's
-// name keeps what it had.
-void discard_output()
+void discard(PendingOutput& output)
 {
-    if (g_output) {
-        discard_output_file(g_output);
-        g_output = nullptr;
+    if (output.file) {
+        discard_output_file(output.file);
+        output.file = nullptr;
     }
 }
 
@@ -89,7 +91,8 @@ std::string output_name_for(const std::string& name)
 // Creates the output file. The input is never overwritten, nor is any other
 // Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
 // make the second match the output), nor a file that cannot be read to tell.
-void create_output(const OpenInput& in, const std::string& output, const char* open_error)
+void create_output(PendingOutput& pending, const OpenInput& in, const std::string& output,
+                   const char* open_error)
 {
     if (same_file(in.path, output))
         fail("ERROR! Output file %s is the input file.\n", output);
@@ -100,30 +103,31 @@ void create_output(const OpenInput& in, const std::string& output, const char* o
         if (holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
     }
-    g_output = create_output_file(output);
-    if (!g_output)
+    pending.file = create_output_file(output);
+    if (!pending.file)
         fail(open_error, output);
-    g_saved_output_name = output;
+    pending.name = output;
 }
 
-void convert_one(const Configuration& config, const ConversionSettings& settings, OpenInput& in)
+void convert_one(PendingOutput& pending, const Configuration& config, const ConversionSettings& settings,
+                 OpenInput& in)
 {
     SmfReader input;
     reader_use_file(input, std::move(in.file));
     std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input));
-    PlatformFile* output = g_output;
-    g_output = nullptr;
+    PlatformFile* output = pending.file;
+    pending.file = nullptr;
     bool written = write_output_bytes(output, image.data(), image.size());
     if (written)
         written = commit_output_file(output);
     else
         discard_output_file(output);
     if (!written)
-        fail("ERROR! Unable to write %s\n", g_saved_output_name);
+        fail("ERROR! Unable to write %s\n", pending.name);
     console_print("\n");
 }
 
-void run_batch(const Configuration& config, const CommandLine& line)
+void run_batch(PendingOutput& pending, const Configuration& config, const CommandLine& line)
 {
     std::vector<BatchMatch> matches = list_batch(line.input);
     if (matches.empty())
@@ -134,22 +138,22 @@ void run_batch(const Configuration& config, const CommandLine& line)
         in.path = match.path;
         if (!(in.file = open_input_file(match.path)))
             fail("ERROR! Unable to open %s\n", match.name);
-        create_output(in, output_name_for(match.name), "ERROR! Unable to open %s\n");
-        convert_one(config, line.settings, in);
+        create_output(pending, in, output_name_for(match.name), "ERROR! Unable to open %s\n");
+        convert_one(pending, config, line.settings, in);
     }
 }
 
-void run_single(const Configuration& config, const CommandLine& line)
+void run_single(PendingOutput& pending, const Configuration& config, const CommandLine& line)
 {
     OpenInput in = open_single_input(line.input);
     if (line.has_output)
-        create_output(in, line.output, "ERROR! Unable tp open %s\n");
+        create_output(pending, in, line.output, "ERROR! Unable tp open %s\n");
     else
-        create_output(in, output_name_for(line.input), "ERROR! Unable to open %s\n");
-    convert_one(config, line.settings, in);
+        create_output(pending, in, output_name_for(line.input), "ERROR! Unable to open %s\n");
+    convert_one(pending, config, line.settings, in);
 }
 
-void run(const std::vector<std::string>& args)
+void run(PendingOutput& pending, const std::vector<std::string>& args)
 {
     console_print("SMF->RZK Converter Ver1.40e  By Zembrin\n");
     if (args.empty()) {
@@ -164,11 +168,10 @@ void run(const std::vector<std::string>& args)
     }
     CommandLine line = parse_command_line(args);
     Configuration config = read_configuration_file(line.config_name);
-    set_open_files_tidy(discard_output);
     if (has_wildcard(line.input))
-        run_batch(config, line);
+        run_batch(pending, config, line);
     else
-        run_single(config, line);
+        run_single(pending, config, line);
 }
 }
 
@@ -176,12 +179,14 @@ int run_ostrel(int argc, char** argv)
 {
     install_interrupt_cleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
+    PendingOutput pending;
     try {
-        run(args);
+        run(pending, args);
     } catch (const FatalExit&) {
+        discard(pending);
         return 1;
     } catch (const std::bad_alloc&) {
-        discard_output();
+        discard(pending);
         flush_message_log();
         console_print("ERROR! Out of memory.\n");
         return 1;

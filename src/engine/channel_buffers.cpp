@@ -2,61 +2,42 @@
 
 #include <new>
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
+#include "base/message_log.h"
 #include "output/command_bytes.h"
 
 namespace {
-struct SlotClass {
-    int first_slot;
-    std::int32_t multiplier;
-    std::int32_t divisor;
-    const char* allocation_message;
-    const char* overflow_message;
+struct SlotClassMessages {
+    const char* allocation;
+    const char* overflow;
 };
 
 // The numbering of the messages is the program's own: two classes share
 // "#6" and two share "#4".
-const SlotClass kSlotClasses[] = {
-    {0, 1, 1, "Out of Memory #2\n", "Too long track! Memory over. #0\n"},
-    {1, 6, 7, "Out of Memory #3\n", "Too long track! Memory over. #1\n"},
-    {2, 1, 2, "Out of Memory #4\n", "Too long track! Memory over. #2\n"},
-    {3, 1, 3, "Out of Memory #5\n", "Too long track! Memory over. #3\n"},
-    {6, 1, 6, "Out of Memory #6\n", "Too long track! Memory over. #4\n"},
-    {12, 1, 10, "Out of Memory #6\n", "Too long track! Memory over. #4\n"},
-    {20, 1, 30, "Out of Memory #7\n", "Too long track! Memory over. #5\n"},
+const SlotClassMessages kMessages[fm_limits::kSlotClasses] = {
+    {"Out of Memory #2\n", "Too long track! Memory over. #0\n"},
+    {"Out of Memory #3\n", "Too long track! Memory over. #1\n"},
+    {"Out of Memory #4\n", "Too long track! Memory over. #2\n"},
+    {"Out of Memory #5\n", "Too long track! Memory over. #3\n"},
+    {"Out of Memory #6\n", "Too long track! Memory over. #4\n"},
+    {"Out of Memory #6\n", "Too long track! Memory over. #4\n"},
+    {"Out of Memory #7\n", "Too long track! Memory over. #5\n"},
 };
 
-const SlotClass& class_of(int slot)
-{
-    const SlotClass* found = &kSlotClasses[0];
-    for (const SlotClass& c : kSlotClasses)
-        if (slot >= c.first_slot)
-            found = &c;
-    return *found;
-}
-
-[[noreturn]] void overflow(Conversion& cv, int slot)
+[[noreturn]] void overflow(int slot)
 {
     append_message(slot_overflow_message(slot));
-    abort_conversion(cv.streams);
+    fatal_exit();
 }
-}
-
-std::int32_t slot_capacity(int slot)
-{
-    const SlotClass& c = class_of(slot);
-    return kBufferBaseSize * c.multiplier / c.divisor;
 }
 
 const char* slot_allocation_message(int slot)
 {
-    return class_of(slot).allocation_message;
+    return kMessages[fm_limits::slot_class(slot)].allocation;
 }
 
 const char* slot_overflow_message(int slot)
 {
-    return class_of(slot).overflow_message;
+    return kMessages[fm_limits::slot_class(slot)].overflow;
 }
 
 void allocate_channel_buffers(ChannelStreamTable& streams)
@@ -64,24 +45,14 @@ void allocate_channel_buffers(ChannelStreamTable& streams)
     for (int k = 0; k < kSlotCount; ++k) {
         ChannelStream& s = streams.stream[static_cast<std::size_t>(k)];
         // The request is the capacity as an unsigned 16-bit byte count.
-        std::size_t request = static_cast<std::uint16_t>(slot_capacity(k));
+        std::size_t request = static_cast<std::uint16_t>(fm_limits::slot_capacity(k));
         s.storage.reset(new (std::nothrow) std::uint8_t[request]);
         if (!s.storage) {
             append_message(slot_allocation_message(k));
-            abort_channels(streams, k);
+            fatal_exit();
         }
         s.start = s.storage.get();
         s.cursor = s.start;
-    }
-}
-
-void release_channel_buffers(ChannelStreamTable& streams, int count)
-{
-    for (int k = 0; k < count && k < kSlotCount; ++k) {
-        ChannelStream& s = streams.stream[static_cast<std::size_t>(k)];
-        s.storage.reset();
-        s.start = nullptr;
-        s.cursor = nullptr;
     }
 }
 
@@ -98,9 +69,15 @@ void reset_stream(ChannelStream& stream)
 void append_byte(Conversion& cv, int slot, std::uint8_t byte)
 {
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
-    if (bytes_used(s) + 1 > slot_capacity(slot) - 2)
-        overflow(cv, slot);
+    if (bytes_used(s) + 1 > fm_limits::slot_capacity(slot) - 2)
+        overflow(slot);
     *s.cursor++ = byte;
+}
+
+void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
+{
+    for (std::uint8_t b : bytes)
+        append_byte(cv, slot, b);
 }
 
 void append_u16(Conversion& cv, int slot, std::uint16_t value)
@@ -119,8 +96,8 @@ void append_terminator(Conversion& cv, int slot)
 
 void check_slot_budget(Conversion& cv, int slot)
 {
-    if (bytes_used(cv.streams.stream[static_cast<std::size_t>(slot)]) > slot_capacity(slot))
-        overflow(cv, slot);
+    if (bytes_used(cv.streams.stream[static_cast<std::size_t>(slot)]) > fm_limits::slot_capacity(slot))
+        overflow(slot);
 }
 
 std::uint8_t& last_stream_byte(Conversion& cv, int slot)

@@ -4,19 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/conversion.h"
+#include "output/format_limits.h"
 
-constexpr std::int32_t kBufferBaseSize = 58000;
-
-std::int32_t slot_capacity(int slot);
 const char* slot_allocation_message(int slot);
 const char* slot_overflow_message(int slot);
 
 // Allocates buffers 0 to 46 in order; a failure reports the slot class's
 // message and ends the run.
 void allocate_channel_buffers(ChannelStreamTable& streams);
-void release_channel_buffers(ChannelStreamTable& streams, int count);
 
 std::int32_t bytes_used(const ChannelStream& stream);
 void reset_stream(ChannelStream& stream);
@@ -24,6 +22,7 @@ void reset_stream(ChannelStream& stream);
 // Appends to a slot's stream; a byte past capacity - 2 ends the conversion
 // with the slot class's overflow message.
 void append_byte(Conversion& cv, int slot, std::uint8_t byte);
+void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes);
 void append_u16(Conversion& cv, int slot, std::uint16_t value);
 // The 0xFF 0xFF terminator, which may use the two bytes kept free.
 void append_terminator(Conversion& cv, int slot);

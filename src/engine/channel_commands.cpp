@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/channel_buffers.h"
 #include "output/command_bytes.h"
@@ -24,9 +25,11 @@ void append_modulation_command(Conversion& cv, int slot)
     append_byte(cv, slot, static_cast<std::uint8_t>(static_cast<std::uint32_t>(depth) & 0xFF));
 }
 
-Detune detune_of(std::int32_t bend, std::int32_t bend_range)
+namespace {
+// The detune depends on the bend and its range through their product only.
+Detune detune_by_pow(std::int32_t steps)
 {
-    double exponent = static_cast<double>((bend - 64) * bend_range) / 768.0 + 12.0;
+    double exponent = static_cast<double>(steps) / 768.0 + 12.0;
     double deviation = std::trunc(std::pow(2.0, exponent) - 4096.0);
     if (deviation >= -127.0 && deviation <= 127.0)
         return {false, static_cast<std::uint16_t>(static_cast<std::int32_t>(deviation) & 0xFF)};
@@ -35,6 +38,25 @@ Detune detune_of(std::int32_t bend, std::int32_t bend_range)
     // of the operand's range instead of wrapping into a downward detune.
     double clamped = std::clamp(deviation, -32768.0, 32767.0);
     return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
+}
+
+std::vector<Detune> make_detune_table()
+{
+    std::vector<Detune> table;
+    table.reserve(static_cast<std::size_t>(kTabledSteps.last - kTabledSteps.first + 1));
+    for (std::int32_t steps = kTabledSteps.first; steps <= kTabledSteps.last; ++steps)
+        table.push_back(detune_by_pow(steps));
+    return table;
+}
+}
+
+Detune detune_of(std::int32_t bend, std::int32_t bend_range)
+{
+    std::int32_t steps = (bend - 64) * bend_range;
+    if (steps < kTabledSteps.first || steps > kTabledSteps.last)
+        return detune_by_pow(steps);
+    static const std::vector<Detune> table = make_detune_table();
+    return table[static_cast<std::size_t>(steps - kTabledSteps.first)];
 }
 
 void append_detune_command(Conversion& cv, int slot)

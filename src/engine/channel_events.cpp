@@ -1,12 +1,6 @@
 #include "engine/channel_events.h"
 
-#include "engine/wrap32.h"
-
-int data_byte_count(int status)
-{
-    int kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
+#include "base/wrap32.h"
 
 void run_channel_events(Conversion& cv, int status, ChannelEventHandler handler)
 {

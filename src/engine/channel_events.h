@@ -7,13 +7,10 @@
 #include <cstdint>
 
 #include "engine/conversion.h"
+#include "smf/smf_events.h"
 
 // Handles one event of a run; `second` is 0 for the one-data-byte kinds.
 using ChannelEventHandler = void (*)(Conversion& cv, int status, int first, int second);
-
-// Data bytes of a channel status: one for program change and channel
-// pressure, two for the others.
-int data_byte_count(int status);
 
 void run_channel_events(Conversion& cv, int status, ChannelEventHandler handler);
 

@@ -8,11 +8,6 @@
 #include "output/command_bytes.h"
 
 namespace {
-Slot& slot_of(Conversion& cv, int s)
-{
-    return cv.slots.slot[static_cast<std::size_t>(s)];
-}
-
 using ParameterCommand = void (*)(Conversion& cv, int slot);
 
 // Re-sends a parameter on a sounding slot: the wait to now, a tie, the

@@ -1,5 +1,7 @@
 #include "engine/conversion.h"
 
+#include "base/message_log.h"
+
 void apply_settings(ConverterState& state, const ConversionSettings& settings)
 {
     state.reverb = settings.reverb;
@@ -26,4 +28,22 @@ std::int16_t latch_track_program(Conversion& cv)
     if (st.track_program == kNotSet)
         st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
     return st.track_program;
+}
+
+int open_new_slot(Conversion& cv)
+{
+    int s = cv.state.slots_in_use;
+    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
+    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
+        append_message("Too many chord! Memory over.\n");
+        fatal_exit();
+    }
+    return s;
+}
+
+void mark_pcm_used(ConverterState& state, int pcm_number)
+{
+    // The configuration reader refuses PCM numbers outside the table.
+    if (pcm_number >= 0 && pcm_number < kPcmNumbers)
+        state.pcm_used[static_cast<std::size_t>(pcm_number)] = 1;
 }

@@ -6,13 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "config/tables.h"
 #include "output/file_layout.h"
+#include "output/format_limits.h"
 #include "output/output_writer.h"
 #include "smf/smf_reader.h"
 
-constexpr int kSlotCount = 47;            // buffers; a track may use 46 of them
+constexpr int kSlotCount = fm_limits::kSlotBuffers;
 constexpr int kMidiChannels = 16;
 constexpr std::int16_t kNotSet = 130;     // track program and slot volume
 constexpr std::int16_t kNoVoice = 128;
@@ -102,6 +104,11 @@ struct ConversionSettings {
 
 // Everything one conversion reads and writes.
 struct Conversion {
+    Conversion(const Configuration& configuration, SmfReader input)
+        : config(configuration), reader(std::move(input))
+    {
+    }
+
     const Configuration& config;
     SmfReader reader;
     OutputWriter out;
@@ -112,11 +119,22 @@ struct Conversion {
     ChannelStreamTable streams;
 };
 
+inline Slot& slot_of(Conversion& cv, int slot)
+{
+    return cv.slots.slot[static_cast<std::size_t>(slot)];
+}
+
 void apply_settings(ConverterState& state, const ConversionSettings& settings);
 
 // The drum rule: MIDI channel 10, one of the rhythm channels, or a track
 // recognised as a drum track by its name.
 bool is_drum_channel(const ConverterState& state, int midi_channel);
+
+// The next slot a new note or drum key opens; the 47th ends the conversion.
+int open_new_slot(Conversion& cv);
+
+// A voice's PCM file goes into the output's table.
+void mark_pcm_used(ConverterState& state, int pcm_number);
 
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);

@@ -15,9 +15,9 @@ std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const C
 std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
                                       SmfReader input)
 {
-    auto cv = std::make_unique<Conversion>(Conversion{config, std::move(input), {}, {}, {}, {}, {}, {}});
+    auto cv = std::make_unique<Conversion>(config, std::move(input));
     apply_settings(cv->state, settings);
     write_header(cv->out, cv->layout);
-    convert_file(*cv);
+    convert_song(*cv);
     return std::move(cv->out.bytes);
 }

@@ -1,25 +1,15 @@
 #include "engine/drum_notes.h"
 
+#include "base/small_integers.h"
+#include "base/wrap32.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_events.h"
 #include "engine/levels.h"
-#include "engine/melodic_notes.h"
 #include "engine/time_base.h"
 #include "engine/wait_encoder.h"
-#include "engine/wrap32.h"
 #include "output/command_bytes.h"
 
 namespace {
-Slot& slot_of(Conversion& cv, int s)
-{
-    return cv.slots.slot[static_cast<std::size_t>(s)];
-}
-
-std::uint8_t low_byte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
-}
-
 // A pitch moved by whole octaves into the note bytes 0 to 95.
 std::int32_t fold_into_notes(std::int32_t pitch)
 {
@@ -46,12 +36,10 @@ std::uint8_t drum_note_byte(const DrumKeyRow& row)
 void select_drum_voice(Conversion& cv, int s, int key, int set)
 {
     const DrumKeyRow& row = drum_key_row(cv.config, set, key);
-    const std::uint8_t group[] = {cmd::kVoice, low_byte(row.pcm_number),
-                                  cmd::kDrumPitch, low_byte(drum_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
-                                  cmd::kEnvelope, low_byte(row.envelope + 15),
-                                  cmd::kPan, low_byte((row.pan - 64) / 4)};
-    for (std::uint8_t b : group)
-        append_byte(cv, s, b);
+    append_bytes(cv, s, {cmd::kVoice, low_byte(row.pcm_number),
+                         cmd::kDrumPitch, low_byte(drum_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
+                         cmd::kEnvelope, low_byte(row.envelope + 15),
+                         cmd::kPan, low_byte((row.pan - 64) / 4)});
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
@@ -84,9 +72,7 @@ int open_drum_slot(Conversion& cv, int key)
         cv.state.slots_in_use = 0;
     int s = open_new_slot(cv);
     wait_step(cv, s);
-    const std::uint8_t mode[] = {cmd::kDrumMode, 0x02, 0x01};
-    for (std::uint8_t b : mode)
-        append_byte(cv, s, b);
+    append_bytes(cv, s, {cmd::kDrumMode, 0x02, 0x01});
     slot_of(cv, s).voice = cv.state.track_program;
     select_drum_voice(cv, s, key, drum_set_for_program(cv.config, cv.state.track_program));
     return s;

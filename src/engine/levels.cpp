@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr std::int32_t kLowestLevel = 0;
@@ -18,8 +19,34 @@ std::int32_t curve_of_slot(Conversion& cv, int slot)
     std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
     // Only a data byte cut off by the end of the file can make the product
     // negative; such a conversion is about to fail, and counts it as silence.
-    std::int32_t f = product > 0 ? static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333)) : 0;
+    std::int32_t f = cube_root_step(product);
     return (-(f * f)) / 202 + (f * 821) / 504;
+}
+
+std::int32_t power_step(std::int32_t product)
+{
+    return static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333));
+}
+
+// first[f - 1] is the smallest product whose step is f or more; the steps
+// only grow with the product, so a binary search over pow itself finds them.
+std::vector<std::int32_t> make_step_starts()
+{
+    std::vector<std::int32_t> first;
+    const std::int32_t top = power_step(kTabledProduct);
+    std::int32_t low = 1;
+    for (std::int32_t step = 1; step <= top; ++step) {
+        std::int32_t high = kTabledProduct;
+        while (low < high) {
+            std::int32_t middle = low + (high - low) / 2;
+            if (power_step(middle) >= step)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        first.push_back(low);
+    }
+    return first;
 }
 
 std::int32_t sends(const ConverterState& st)
@@ -34,6 +61,16 @@ std::int16_t scaled_level(std::int32_t t)
     std::int32_t level = (t * 87) / 127 + 40;
     return static_cast<std::int16_t>(std::clamp(level, kLowestLevel, kHighestLevel));
 }
+}
+
+std::int32_t cube_root_step(std::int32_t product)
+{
+    if (product <= 0)
+        return 0;
+    if (product > kTabledProduct)
+        return power_step(product);
+    static const std::vector<std::int32_t> first = make_step_starts();
+    return static_cast<std::int32_t>(std::upper_bound(first.begin(), first.end(), product) - first.begin());
 }
 
 std::int16_t melodic_level(Conversion& cv, int slot)

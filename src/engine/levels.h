@@ -8,5 +8,11 @@
 
 #include "engine/conversion.h"
 
+// (int) pow(product, 0.333), 0 for a product of 0 or less. Products of
+// three values as read (each at most 255) take their step from a table made
+// once with pow itself; larger ones, which no song gives, call pow.
+constexpr std::int32_t kTabledProduct = 255 * 255 * 255;
+std::int32_t cube_root_step(std::int32_t product);
+
 std::int16_t melodic_level(Conversion& cv, int slot);
 std::int16_t drum_level(Conversion& cv, int slot, int key);

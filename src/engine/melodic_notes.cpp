@@ -1,7 +1,6 @@
 #include "engine/melodic_notes.h"
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
+#include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_commands.h"
 #include "engine/channel_events.h"
@@ -10,16 +9,6 @@
 #include "output/command_bytes.h"
 
 namespace {
-Slot& slot_of(Conversion& cv, int s)
-{
-    return cv.slots.slot[static_cast<std::size_t>(s)];
-}
-
-std::uint8_t low_byte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
-}
-
 // The byte a note of the track program is written with.
 std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
 {
@@ -67,10 +56,8 @@ void select_voice(Conversion& cv, int s)
     append_byte(cv, s, cmd::kEnvelope);
     append_byte(cv, s, low_byte(row.envelope + 15));
     if (row.extra_2 != 0) {
-        const std::uint8_t extra[] = {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
-                                      low_byte(row.extra_2), 0x00};
-        for (std::uint8_t b : extra)
-            append_byte(cv, s, b);
+        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
+                             low_byte(row.extra_2), 0x00});
     }
     mark_pcm_used(cv.state, row.pcm_number);
 }
@@ -121,22 +108,4 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 void handle_melodic_notes(Conversion& cv, int status)
 {
     run_channel_events(cv, status, melodic_note_event);
-}
-
-int open_new_slot(Conversion& cv)
-{
-    int s = cv.state.slots_in_use;
-    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
-    if (cv.state.slots_in_use > kMaxSlotsPerTrack) {
-        append_message("Too many chord! Memory over.\n");
-        abort_conversion(cv.streams);
-    }
-    return s;
-}
-
-void mark_pcm_used(ConverterState& state, int pcm_number)
-{
-    // The configuration reader refuses PCM numbers outside the table.
-    if (pcm_number >= 0 && pcm_number < kPcmNumbers)
-        state.pcm_used[static_cast<std::size_t>(pcm_number)] = 1;
 }

@@ -6,12 +6,5 @@
 
 #include "engine/conversion.h"
 
-constexpr int kMaxSlotsPerTrack = 46;
-
 // Status 0x80..0x9F on a channel that is not a drum channel.
 void handle_melodic_notes(Conversion& cv, int status);
-
-// The next slot a new note or drum key opens; the 47th ends the conversion.
-int open_new_slot(Conversion& cv);
-
-void mark_pcm_used(ConverterState& state, int pcm_number);

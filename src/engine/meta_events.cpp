@@ -4,12 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
+#include "base/message_log.h"
+#include "base/wrap32.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_events.h"
 #include "engine/time_base.h"
-#include "engine/wrap32.h"
 #include "output/command_bytes.h"
 
 namespace {
@@ -41,10 +40,10 @@ const std::string kDrumKeywords[] = {
     "\x82\x93\x82\x8E\x82\x81\x82\x92\x82\x85",  // full-width "snare"
 };
 
-[[noreturn]] void fail_no_track_end(Conversion& cv)
+[[noreturn]] void fail_no_track_end()
 {
     append_message("There's no track_end event.\n");
-    abort_conversion(cv.streams);
+    fatal_exit();
 }
 
 // Reads and checks the length byte of a fixed-length meta event.
@@ -55,10 +54,10 @@ void check_fixed_length(Conversion& cv, int type)
             continue;
         int length = read_byte(cv.reader);
         if (length == -1)
-            fail_no_track_end(cv);
+            fail_no_track_end();
         if (length != meta.length) {
             append_messagef(meta.message, static_cast<unsigned>(length));
-            abort_conversion(cv.streams);
+            fatal_exit();
         }
         return;
     }
@@ -68,12 +67,6 @@ void wait_on_slot0(Conversion& cv)
 {
     open_first_slot(cv);
     wait_step(cv, 0);
-}
-
-void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
-{
-    for (std::uint8_t b : bytes)
-        append_byte(cv, slot, b);
 }
 
 void handle_tempo(Conversion& cv)
@@ -168,7 +161,7 @@ int handle_meta_event(Conversion& cv)
     SmfReader& in = cv.reader;
     int type = read_byte(in);
     if (type == -1)
-        fail_no_track_end(cv);
+        fail_no_track_end();
     check_fixed_length(cv, type);
     switch (type) {
     case 0x2F:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "output/command_bytes.h"
 
@@ -22,27 +23,16 @@ const ChorusRow kChorusRows[] = {
 };
 constexpr int kChorusRowCount = sizeof kChorusRows / sizeof kChorusRows[0];
 
-std::uint8_t low_byte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
-}
-
 void write_chorus_block(Conversion& cv, int rows)
 {
-    const std::uint8_t head[] = {cmd::kChorusBlock, 0x00, 0x00, 0xFF};
-    for (std::uint8_t b : head)
-        append_byte(cv, 0, b);
+    append_bytes(cv, 0, {cmd::kChorusBlock, 0x00, 0x00, 0xFF});
     for (int m = 0; m < rows && m < kChorusRowCount; ++m) {
         const ChorusRow& row = kChorusRows[m];
         std::int32_t level = std::max<std::int32_t>(cv.state.chorus_level - row.level_offset, 0);
-        const std::uint8_t entry[] = {cmd::kChorusRow, 0x00, low_byte(m), low_byte(level), low_byte(row.p1)};
-        for (std::uint8_t b : entry)
-            append_byte(cv, 0, b);
+        append_bytes(cv, 0, {cmd::kChorusRow, 0x00, low_byte(m), low_byte(level), low_byte(row.p1)});
         append_u16(cv, 0, static_cast<std::uint16_t>(row.p2));
-        const std::uint8_t tail[] = {low_byte(row.p3), low_byte(row.p4), low_byte(row.p5),
-                                     low_byte(rows >= 2 && m <= 1 ? m % 2 + 1 : 0)};
-        for (std::uint8_t b : tail)
-            append_byte(cv, 0, b);
+        append_bytes(cv, 0, {low_byte(row.p3), low_byte(row.p4), low_byte(row.p5),
+                             low_byte(rows >= 2 && m <= 1 ? m % 2 + 1 : 0)});
     }
 }
 }
@@ -52,9 +42,7 @@ void write_slot_preamble(Conversion& cv, int slot)
     const ConverterState& st = cv.state;
     if (slot == 0 && st.track_number == 1) {
         if (st.reverb > 0) {
-            const std::uint8_t reverb[] = {cmd::kReverb, low_byte(st.reverb), 0x8C, 0xFA, 0x00, 0x00};
-            for (std::uint8_t b : reverb)
-                append_byte(cv, 0, b);
+            append_bytes(cv, 0, {cmd::kReverb, low_byte(st.reverb), 0x8C, 0xFA, 0x00, 0x00});
         }
         if (st.chorus_level > 0) {
             write_chorus_block(cv, st.chorus_rows[0]);
@@ -63,8 +51,6 @@ void write_slot_preamble(Conversion& cv, int slot)
     }
     // Tracks 1 and 2 both carry 0.
     std::int32_t track_index = st.track_number == 1 ? 0 : st.track_number - 2;
-    const std::uint8_t common[] = {cmd::kTrackIndex, low_byte(track_index), cmd::kKeyMode, 0x01,
-                                   cmd::kChannelMode, 0x0A, cmd::kRest};
-    for (std::uint8_t b : common)
-        append_byte(cv, slot, b);
+    append_bytes(cv, slot, {cmd::kTrackIndex, low_byte(track_index), cmd::kKeyMode, 0x01,
+                            cmd::kChannelMode, 0x0A, cmd::kRest});
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/wrap32.h"
+#include "base/wrap32.h"
 
 namespace {
 constexpr int kGsMessageLength = 10;

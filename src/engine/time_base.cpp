@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/wrap32.h"
 #include "engine/wait_encoder.h"
-#include "engine/wrap32.h"
 
 std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int slot)
 {

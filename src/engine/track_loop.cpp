@@ -1,10 +1,11 @@
 #include "engine/track_loop.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
+#include "base/message_log.h"
+#include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
 #include "engine/drum_notes.h"
@@ -16,8 +17,6 @@
 #include "smf/track_search.h"
 
 namespace {
-constexpr int kMaxChannels = 128;
-
 void start_file(Conversion& cv)
 {
     ConverterState& st = cv.state;
@@ -27,6 +26,36 @@ void start_file(Conversion& cv)
     st.rhythm_channels = {kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
     cv.channels = MidiChannelTable{};
     st.pcm_used.fill(0);
+}
+
+// The engine's own checks of the header follow the allocation of the
+// channel buffers.
+void accept_header(Conversion& cv, const SmfHeader& header)
+{
+    allocate_channel_buffers(cv.streams);
+    if (header.track_count_high != 0) {
+        append_message("ERROR! too many tracks.\n");
+        fatal_exit();
+    }
+    cv.state.division = header.division;
+    if (header.division <= 0) {
+        append_messagef("ERROR! This time base is not supported. (%d)\n", header.division);
+        fatal_exit();
+    }
+}
+
+// Counts the next track chunk, appends its progress text and reads the first
+// delta time; false when no chunk is left.
+bool enter_next_track(Conversion& cv)
+{
+    std::optional<std::int32_t> length = find_next_track(cv.reader);
+    if (!length)
+        return false;
+    ConverterState& st = cv.state;
+    st.track_number = low16_signed(st.track_number + 1);
+    append_messagef("trk %2d [%5ld] ", st.track_number, static_cast<long>(*length));
+    st.current_time = read_vlq(cv.reader);
+    return true;
 }
 
 void start_track(Conversion& cv)
@@ -92,7 +121,7 @@ void run_event_loop(Conversion& cv)
         int b = read_byte(cv.reader);
         if (b == -1) {
             append_message("There's no track_end event.\n");
-            abort_conversion(cv.streams);
+            fatal_exit();
         }
         int status = b;
         if (b < 0x80) {
@@ -126,17 +155,17 @@ void write_out_slots(Conversion& cv)
         std::uint32_t start = next_channel_start(output_tell(cv.out));
         if (start >= fm_layout::kChannelStartLimit) {
             append_message("ERROR! Too large RZK file! (more than 1MB)\n");
-            abort_conversion(cv.streams);
+            fatal_exit();
         }
         write_channel_entry(cv.out, cv.layout, start);
         output_seek(cv.out, start);
         append_terminator(cv, k);
         append_message(".");
         ++st.channel_count;
-        if (st.channel_count > kMaxChannels) {
+        if (st.channel_count > fm_limits::kChannels) {
             append_message("ERROR! Too many channels in RZK file!\n");
             append_message("(more than 128)\n");
-            abort_conversion(cv.streams);
+            fatal_exit();
         }
         check_slot_budget(cv, k);
         const ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(k)];
@@ -167,7 +196,7 @@ void write_pcm_table(Conversion& cv)
     // the title field.
     if (count > static_cast<int>(fm_layout::kPcmPointerEntries) || entry_end > fm_layout::kTitleOffset) {
         append_message("ERROR! Too many PCM files in RZK file!\n");
-        abort_conversion(cv.streams);
+        fatal_exit();
     }
     std::uint32_t end = output_tell(cv.out);
     OutputLayout& layout = cv.layout;
@@ -190,14 +219,14 @@ void write_pcm_table(Conversion& cv)
 }
 }
 
-void convert_file(Conversion& cv)
+void convert_song(Conversion& cv)
 {
     start_file(cv);
-    read_smf_header(cv);
+    accept_header(cv, read_smf_header(cv.reader));
     // From here on nothing reaches the console but through the log until the
     // conversion is done, so the log may be printed as it fills.
     EarlyPrinting early;
-    while (find_next_track(cv) == 0) {
+    while (enter_next_track(cv)) {
         start_track(cv);
         run_event_loop(cv);
         write_out_slots(cv);

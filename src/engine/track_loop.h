@@ -6,4 +6,4 @@
 #include "engine/conversion.h"
 
 // The output header has been written; every failure ends the run.
-void convert_file(Conversion& cv);
+void convert_song(Conversion& cv);

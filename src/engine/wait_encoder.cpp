@@ -1,15 +1,11 @@
 #include "engine/wait_encoder.h"
 
+#include "base/small_integers.h"
+#include "base/wrap32.h"
 #include "engine/channel_buffers.h"
-#include "engine/wrap32.h"
 #include "output/command_bytes.h"
 
 namespace {
-std::uint8_t low_byte(std::int32_t value)
-{
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
-}
-
 std::uint8_t with_default_length(std::uint8_t item)
 {
     return static_cast<std::uint8_t>(item + cmd::kDefaultLengthFlag);
@@ -42,10 +38,8 @@ bool write_short_wait(Conversion& cv, std::int32_t wait, int slot)
 
 void append_repeated_rests(Conversion& cv, int slot, std::int32_t count)
 {
-    const std::uint8_t group[] = {cmd::kRepeatBegin, low_byte(count), cmd::kRest, low_byte(kLengthByteLimit),
-                                  cmd::kRepeatEnd};
-    for (std::uint8_t b : group)
-        append_byte(cv, slot, b);
+    append_bytes(cv, slot, {cmd::kRepeatBegin, low_byte(count), cmd::kRest, low_byte(kLengthByteLimit),
+                            cmd::kRepeatEnd});
 }
 
 void write_long_rest(Conversion& cv, std::int32_t wait, int slot)

@@ -17,11 +17,13 @@ std::int32_t position(const OutputWriter& out)
 
 void write_header(OutputWriter& out, OutputLayout& layout)
 {
-    const std::uint8_t lead[] = {'R', 'Z', 'K', 'M', 0x18, 0x1C, 0x00, 0x10, 0x01};
-    output_write_bytes(out, lead, sizeof lead);
+    output_write_bytes(out, fm_layout::kMagic, sizeof fm_layout::kMagic);
+    output_write_bytes(out, fm_layout::kAfterMagic, sizeof fm_layout::kAfterMagic);
     layout.pcm_count_pos = position(out);
-    const std::uint8_t count_and_marks[] = {0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    output_write_bytes(out, count_and_marks, sizeof count_and_marks);
+    output_write_byte(out, 0x00);
+    output_write_byte(out, fm_layout::kAfterPcmCount);
+    write_filler(out, 2, 0xFF);   // the title offset, entered below
+    output_write_bytes(out, fm_layout::kAfterTitleOffset, sizeof fm_layout::kAfterTitleOffset);
     layout.channel_table_pos = position(out);
     write_filler(out, 2 * fm_layout::kChannelTableEntries, 0xFF);
     layout.pcm_pointer_pos = position(out);

@@ -10,6 +10,11 @@
 
 namespace fm_layout {
 constexpr std::uint8_t kMagic[4] = {'R', 'Z', 'K', 'M'};
+// The fixed bytes of the header: 4 to 8 after the magic, 10 after the PCM
+// count, and 13 to 15 after the title offset field.
+constexpr std::uint8_t kAfterMagic[5] = {0x18, 0x1C, 0x00, 0x10, 0x01};
+constexpr std::uint8_t kAfterPcmCount = 0x80;
+constexpr std::uint8_t kAfterTitleOffset[3] = {0xFF, 0xFF, 0xFF};
 constexpr std::uint32_t kPcmCountOffset = 9;
 constexpr std::uint32_t kTitleOffsetField = 11;
 constexpr std::uint32_t kChannelTableOffset = 16;

@@ -102,6 +102,3 @@ bool path_variable(std::string& value);
 char path_list_separator();
 // Joins a directory of PATH (or "" for the current one) and a bare file name.
 std::string join_path(const std::string& directory, const std::string& name);
-
-// Writes bytes unchanged to standard output (binary, no newline translation).
-void write_standard_output(const char* data, std::size_t size);

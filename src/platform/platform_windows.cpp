@@ -373,9 +373,3 @@ std::string join_path(const std::string& directory, const std::string& name)
         return directory + name;
     return directory + "\\" + name;
 }
-
-void write_standard_output(const char* data, std::size_t size)
-{
-    std::fwrite(data, 1, size, stdout);
-    std::fflush(stdout);
-}

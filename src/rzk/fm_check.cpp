@@ -27,21 +27,28 @@ std::string num(std::uint64_t value)
     return std::to_string(value);
 }
 
+void check_fixed_byte(const FmBytes& file, std::uint32_t offset, std::uint8_t value, std::vector<std::string>& problems)
+{
+    if (file[offset] != value)
+        problems.push_back("header byte at offset " + num(offset) + " is " + hex(file[offset], 2) + ", not " +
+                           hex(value, 2));
+}
+
 void check_fixed_bytes(const FmBytes& file, std::vector<std::string>& problems)
 {
-    std::string magic(file.begin(), file.begin() + 4);
-    if (magic != "RZKM")
-        problems.push_back("magic is \"" + escape_text(magic) + "\", not \"RZKM\"");
-    const struct {
-        std::uint32_t offset;
-        std::uint8_t value;
-    } fixed[] = {{4, 0x18}, {5, 0x1C}, {6, 0x00}, {7, 0x10}, {8, 0x01}, {10, 0x80},
-                 {11, fm_layout::kTitleOffset & 0xFF}, {12, fm_layout::kTitleOffset >> 8},
-                 {13, 0xFF}, {14, 0xFF}, {15, 0xFF}};
-    for (const auto& f : fixed)
-        if (file[f.offset] != f.value)
-            problems.push_back("header byte at offset " + num(f.offset) + " is " + hex(file[f.offset], 2) +
-                               ", not " + hex(f.value, 2));
+    const std::string magic(file.begin(), file.begin() + sizeof fm_layout::kMagic);
+    const std::string expected(std::begin(fm_layout::kMagic), std::end(fm_layout::kMagic));
+    if (magic != expected)
+        problems.push_back("magic is \"" + escape_text(magic) + "\", not \"" + expected + "\"");
+    std::uint32_t offset = sizeof fm_layout::kMagic;
+    for (std::uint8_t value : fm_layout::kAfterMagic)
+        check_fixed_byte(file, offset++, value, problems);
+    check_fixed_byte(file, fm_layout::kPcmCountOffset + 1, fm_layout::kAfterPcmCount, problems);
+    check_fixed_byte(file, fm_layout::kTitleOffsetField, fm_layout::kTitleOffset & 0xFF, problems);
+    check_fixed_byte(file, fm_layout::kTitleOffsetField + 1, fm_layout::kTitleOffset >> 8, problems);
+    offset = fm_layout::kTitleOffsetField + 2;
+    for (std::uint8_t value : fm_layout::kAfterTitleOffset)
+        check_fixed_byte(file, offset++, value, problems);
 }
 
 // The problems of one stream, each made into text only while there is room.

@@ -6,7 +6,7 @@
 #include "rzk/bar_map.h"
 #include "rzk/repeat_sections.h"
 #include "rzk/song.h"
-#include "rzk/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 std::string hex_bytes(const FmBytes& file, std::uint32_t offset, std::uint32_t size)
@@ -15,7 +15,7 @@ std::string hex_bytes(const FmBytes& file, std::uint32_t offset, std::uint32_t s
     constexpr std::uint32_t kShown = 7;
     std::string text;
     for (std::uint32_t i = 0; i < size && i < kShown; ++i)
-        text += text_format(i ? " %02x" : "%02x", file[offset + i]);
+        text += format_text(i ? " %02x" : "%02x", file[offset + i]);
     if (size > kShown)
         text += " ..";
     return text;
@@ -25,7 +25,7 @@ std::string operand_hex(const StreamItem& item)
 {
     std::string text;
     for (std::uint8_t b : item.operands)
-        text += text_format(" %02x", b);
+        text += format_text(" %02x", b);
     return text;
 }
 
@@ -34,8 +34,8 @@ std::string detune_text(std::int32_t detune)
     // The driver's detune d multiplies the frequency by 1 + d / 4096.
     double ratio = 1.0 + detune / 4096.0;
     if (ratio <= 0.0)
-        return text_format("detune %d (no pitch left)", detune);
-    return text_format("detune %d (%+.1f cents)", detune, 1200.0 * std::log2(ratio));
+        return format_text("detune %d (no pitch left)", detune);
+    return format_text("detune %d (%+.1f cents)", detune, 1200.0 * std::log2(ratio));
 }
 
 std::string describe_command(const StreamItem& item, const FmHeader& header)
@@ -43,47 +43,47 @@ std::string describe_command(const StreamItem& item, const FmHeader& header)
     const std::string name = item.command->name;
     const ByteView& o = item.operands;
     switch (item.byte) {
-    case cmd::kRepeatBegin: return text_format("%s %u times", name.c_str(), o[0]);
+    case cmd::kRepeatBegin: return format_text("%s %u times", name.c_str(), o[0]);
     case cmd::kDefaultLength:
     case cmd::kLevel:
     case cmd::kDrumFlag:
     case cmd::kKeyMode:
     case cmd::kChannelMode:
     case cmd::kModulation:
-    case cmd::kTrackIndex: return text_format("%s %u", name.c_str(), o[0]);
-    case cmd::kPan: return text_format("%s %d", name.c_str(), operand_s8(item, 0));
+    case cmd::kTrackIndex: return format_text("%s %u", name.c_str(), o[0]);
+    case cmd::kPan: return format_text("%s %d", name.c_str(), operand_s8(item, 0));
     case cmd::kTempo: {
         std::uint16_t value = operand_u16(item);
         if (value == 0)
             return name + " 0 (no tempo)";
-        return text_format("%s %u (%.1f bpm)", name.c_str(), value, tempo_bpm(value));
+        return format_text("%s %u (%.1f bpm)", name.c_str(), value, tempo_bpm(value));
     }
     case cmd::kVoice: {
-        std::string text = text_format("%s %u", name.c_str(), o[0]);
+        std::string text = format_text("%s %u", name.c_str(), o[0]);
         std::string file = pcm_name(header, o[0]);
         if (!file.empty())
             text += " (\"" + escape_text(file) + "\")";
         return text;
     }
-    case cmd::kVoiceExtra: return name + operand_hex(item) + text_format(" (extra %u %u)", o[3], o[4]);
+    case cmd::kVoiceExtra: return name + operand_hex(item) + format_text(" (extra %u %u)", o[3], o[4]);
     case cmd::kDetune:
     case cmd::kDetuneWide: return detune_text(operand_detune(item));
-    case cmd::kEnvelope: return text_format("%s %d", name.c_str(), o[0] - 15);
-    case cmd::kReverb: return text_format("%s %u (%02x %02x %02x %02x)", name.c_str(), o[0], o[1], o[2], o[3], o[4]);
+    case cmd::kEnvelope: return format_text("%s %d", name.c_str(), o[0] - 15);
+    case cmd::kReverb: return format_text("%s %u (%02x %02x %02x %02x)", name.c_str(), o[0], o[1], o[2], o[3], o[4]);
     case cmd::kChorusRow: {
         // The first operand is always 0 as the converter writes it.
-        std::string text = o[0] ? text_format("%s (lead %u)", name.c_str(), o[0]) : name;
-        return text + text_format(" row %u, level %u, parameters %u %u %u %u %u, pairing %u", o[1], o[2], o[3],
+        std::string text = o[0] ? format_text("%s (lead %u)", name.c_str(), o[0]) : name;
+        return text + format_text(" row %u, level %u, parameters %u %u %u %u %u, pairing %u", o[1], o[2], o[3],
                              o[4] | o[5] << 8, o[6], o[7], o[8], o[9]);
     }
     case cmd::kTimeSignature: {
-        std::string text = text_format("%s %u/%u", name.c_str(), o[2], o[3]);
+        std::string text = format_text("%s %u/%u", name.c_str(), o[2], o[3]);
         unsigned unit = o[0] | o[1] << 8;
         if (unit != kTicksPerQuarter)
-            text += text_format(" (unit %u)", unit);
+            text += format_text(" (unit %u)", unit);
         return text;
     }
-    case cmd::kDrumPitch: return text_format("%s %u (%s)", name.c_str(), o[0], note_name(o[0]).c_str());
+    case cmd::kDrumPitch: return format_text("%s %u (%s)", name.c_str(), o[0], note_name(o[0]).c_str());
     case cmd::kText: return name + " \"" + escape_text(std::string(o.begin() + 1, o.end())) + "\"";
     default: return name + operand_hex(item);
     }
@@ -104,9 +104,9 @@ std::string describe_item(const StreamItem& item, const ItemTiming& timing, cons
         if (item.open)
             return text + ", open at the end (no length)";
         if (!item.default_length)
-            return text + text_format(" %u", item.length);
+            return text + format_text(" %u", item.length);
         // The default length in force is known only where the clock got.
-        return text + (timing.reached ? text_format(" %u (default)", timing.length) : std::string(" (default)"));
+        return text + (timing.reached ? format_text(" %u (default)", timing.length) : std::string(" (default)"));
     }
     case ItemKind::End: return "end";
     case ItemKind::Command:
@@ -116,7 +116,7 @@ std::string describe_item(const StreamItem& item, const ItemTiming& timing, cons
             return std::string(item.command->name) + " (closes no repeat)";
         if (timing.done_time > kPlaybackTickLimit)
             return item.command->name;
-        return text_format("%s (all passes done at %llu, %s)", item.command->name,
+        return format_text("%s (all passes done at %llu, %s)", item.command->name,
                            static_cast<unsigned long long>(timing.done_time), bar_text(bars, timing.done_time).c_str());
     }
     return std::string();
@@ -124,16 +124,16 @@ std::string describe_item(const StreamItem& item, const ItemTiming& timing, cons
 
 void list_header(const FmBytes& file, const std::string& file_name, const FmHeader& h, std::string& out)
 {
-    out += text_format("file      %s (%zu bytes)\n", file_name.c_str(), file.size());
+    out += format_text("file      %s (%zu bytes)\n", file_name.c_str(), file.size());
     out += "magic     \"" + escape_text(h.magic) + "\"\n";
     if (h.has_title)
-        out += "title     \"" + escape_text(h.title) + text_format("\" (%zu bytes)\n", h.title.size());
+        out += "title     \"" + escape_text(h.title) + format_text("\" (%zu bytes)\n", h.title.size());
     else
         out += "title     none\n";
-    out += text_format("PCM       %zu entries (count byte %u)\n", h.pcm_pointers.size(), h.pcm_count);
+    out += format_text("PCM       %zu entries (count byte %u)\n", h.pcm_pointers.size(), h.pcm_count);
     for (const FmPcmEntry& e : h.pcm_entries)
-        out += text_format("          %3u \"", e.number) + escape_text(e.name) + text_format("\" at %u\n", e.offset);
-    out += text_format("channels  %zu\n", h.channel_starts.size());
+        out += format_text("          %3u \"", e.number) + escape_text(e.name) + format_text("\" at %u\n", e.offset);
+    out += format_text("channels  %zu\n", h.channel_starts.size());
 }
 
 std::string channel_who(std::size_t index, std::uint32_t start)
@@ -232,14 +232,14 @@ void list_channel(const FmBytes& file, const FmHeader& header, const BarMap* bar
         if (walk.items[i].byte == cmd::kText && !name)
             name = &walk.items[i];
     }
-    std::string head = text_format("\nchannel %zu at %u (entry 0x%04x): %u bytes, ", index + 1, walk.start,
+    std::string head = format_text("\nchannel %zu at %u (entry 0x%04x): %u bytes, ", index + 1, walk.start,
                                    walk.start / 16, walk.end - walk.start);
     if (end_clock.past_limit) {
-        head += text_format("more than %llu ticks", static_cast<unsigned long long>(kPlaybackTickLimit));
+        head += format_text("more than %llu ticks", static_cast<unsigned long long>(kPlaybackTickLimit));
         errors.push_back(channel_who(index, start) + "plays longer than " + std::to_string(kPlaybackTickLimit) +
                          " ticks; the items after that show no time");
     } else {
-        head += text_format("%llu ticks (%s)", static_cast<unsigned long long>(end_clock.time),
+        head += format_text("%llu ticks (%s)", static_cast<unsigned long long>(end_clock.time),
                             bar_text(bars, end_clock.time).c_str());
     }
     if (drum)
@@ -247,7 +247,7 @@ void list_channel(const FmBytes& file, const FmHeader& header, const BarMap* bar
     if (name)
         head += ", name \"" + escape_text(std::string(name->operands.begin() + 1, name->operands.end())) + "\"";
     out.line(head + "\n");
-    out.line(text_format("  %8s  %-23s %9s  %-10s %s\n", "offset", "bytes", "ticks", "bar:beat", "item"));
+    out.line(format_text("  %8s  %-23s %9s  %-10s %s\n", "offset", "bytes", "ticks", "bar:beat", "item"));
 
     FirstPassClock clock;
     std::size_t range = 0;
@@ -255,7 +255,7 @@ void list_channel(const FmBytes& file, const FmHeader& header, const BarMap* bar
     std::uint32_t run_first = 0, run_last = 0;
     auto end_run = [&]() {
         if (passed_over > 0)
-            out.line(text_format("  %8u  ~ %zu items in bytes listed above, to offset %u\n", run_first,
+            out.line(format_text("  %8u  ~ %zu items in bytes listed above, to offset %u\n", run_first,
                                  passed_over, run_last));
         passed_over = 0;
     };
@@ -273,13 +273,13 @@ void list_channel(const FmBytes& file, const FmHeader& header, const BarMap* bar
         end_run();
         std::string time = timing.reached ? std::to_string(timing.time) : "-";
         std::string bar = timing.reached ? bar_text(bars, timing.time) : "-";
-        out.line(text_format("  %8u  %-23s %9s  %-10s ", item.offset, hex_bytes(file, item.offset, item.size).c_str(),
+        out.line(format_text("  %8u  %-23s %9s  %-10s ", item.offset, hex_bytes(file, item.offset, item.size).c_str(),
                              time.c_str(), bar.c_str()) +
                  describe_item(item, timing, header, bars) + "\n");
     }
     end_run();
     if (!walk.terminated)
-        out.line(text_format("  %8u  ! %s\n", walk.end, walk.error.c_str()));
+        out.line(format_text("  %8u  ! %s\n", walk.end, walk.error.c_str()));
     listed.add(walk.start, walk.end);
 }
 }

@@ -4,7 +4,7 @@
 
 #include "rzk/bar_map.h"
 #include "rzk/song.h"
-#include "rzk/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 // 16 pixels to the quarter note, until the picture would grow wider than the
@@ -61,7 +61,7 @@ std::string xml_text(const std::string& text)
 std::string lane_colour(std::size_t index, bool drum)
 {
     int hue = static_cast<int>(index * 137 % 360);
-    return text_format("hsl(%d,%d%%,%d%%)", hue, drum ? 25 : 65, drum ? 35 : 45);
+    return format_text("hsl(%d,%d%%,%d%%)", hue, drum ? 25 : 65, drum ? 35 : 45);
 }
 }
 
@@ -88,16 +88,16 @@ std::string export_svg(const FmBytes& file)
     // Each note is one short element; reserving keeps a picture of a million
     // of them from being copied as it grows.
     out.reserve(4096 + lanes * 256 + notes * 64);
-    out += text_format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+    out += format_text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"11\">\n",
                   width, height, width, height);
-    out += text_format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
+    out += format_text("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
     std::string title = song.header.has_title ? xml_text(song.header.title) : std::string("(no title)");
     out += "<text x=\"4\" y=\"14\" font-size=\"13\" font-weight=\"bold\">" + title + "</text>\n";
 
     for (std::size_t i = 0; i < lanes; ++i) {
         double y = kTopMargin + i * kLaneHeight;
-        out += text_format("<rect x=\"0\" y=\"%.1f\" width=\"%.0f\" height=\"%.1f\" fill=\"%s\"/>\n", y, width,
+        out += format_text("<rect x=\"0\" y=\"%.1f\" width=\"%.0f\" height=\"%.1f\" fill=\"%s\"/>\n", y, width,
                       kLaneHeight, i % 2 ? "#f4f4f4" : "#e8e8e8");
     }
 
@@ -108,9 +108,9 @@ std::string export_svg(const FmBytes& file)
     std::string lines = "<path stroke=\"#b0b0b0\" stroke-width=\"0.5\" d=\"";
     for (const auto& bar : bars) {
         double x = x_of(bar.first);
-        lines += text_format("M%.1f %.0fV%.0f", x, kTopMargin - 4, kTopMargin + lanes * kLaneHeight);
+        lines += format_text("M%.1f %.0fV%.0f", x, kTopMargin - 4, kTopMargin + lanes * kLaneHeight);
         if (x - last_label >= kMinLabelGap) {
-            out += text_format("<text x=\"%.1f\" y=\"%.0f\" fill=\"#606060\">%llu</text>\n", x + 2, kTopMargin - 6,
+            out += format_text("<text x=\"%.1f\" y=\"%.0f\" fill=\"#606060\">%llu</text>\n", x + 2, kTopMargin - 6,
                           static_cast<unsigned long long>(bar.second));
             last_label = x;
         }
@@ -120,12 +120,12 @@ std::string export_svg(const FmBytes& file)
     for (std::size_t i = 0; i < lanes; ++i) {
         const ChannelPlayback& play = song.plays[i];
         const double top = kTopMargin + i * kLaneHeight;
-        std::string label = text_format("%zu", i + 1);
+        std::string label = format_text("%zu", i + 1);
         if (play.has_name)
             label += " " + xml_text(play.name);
         if (play.drum)
             label += " (drums)";
-        out += text_format("<text x=\"4\" y=\"%.1f\">%s</text>\n", top + kLaneHeight / 2 + 4, label.c_str());
+        out += format_text("<text x=\"4\" y=\"%.1f\">%s</text>\n", top + kLaneHeight / 2 + 4, label.c_str());
         if (play.notes.empty())
             continue;
         std::uint8_t low = 255, high = 0;
@@ -136,13 +136,13 @@ std::string export_svg(const FmBytes& file)
         // The lane's own pitch range fills its height, highest at the top.
         const double span = kLaneHeight - 4 - kNoteHeight;
         const double step = high > low ? span / (high - low) : 0.0;
-        out += text_format("<g fill=\"%s\">\n", lane_colour(i, play.drum).c_str());
+        out += format_text("<g fill=\"%s\">\n", lane_colour(i, play.drum).c_str());
         for (const PlayedNote& n : play.notes) {
             double y = top + 2 + (high > low ? (high - n.pitch) * step : span / 2);
             // A pixel of gap keeps repeated notes apart where they are wide enough.
             double w = n.length * per_tick;
             w = w >= 2.0 ? w - 1.0 : std::max(w, 1.0);
-            out += text_format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x_of(n.start), y,
+            out += format_text("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\"/>\n", x_of(n.start), y,
                                w, kNoteHeight);
         }
         out += "</g>\n";

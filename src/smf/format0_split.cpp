@@ -4,9 +4,9 @@
 #include <deque>
 #include <memory>
 
-#include "driver/abort_path.h"
-#include "driver/message_log.h"
-#include "engine/wrap32.h"
+#include "base/message_log.h"
+#include "base/wrap32.h"
+#include "smf/smf_events.h"
 
 namespace {
 constexpr int kConductorTarget = 1;
@@ -47,15 +47,15 @@ struct Splitter {
     RemadeBytes* remade = nullptr;
 };
 
-[[noreturn]] void fail(Splitter& sp, const char* message)
+[[noreturn]] void fail(const char* message)
 {
     append_message(message);
-    abort_split(sp.buffers, kSplitBuffers);
+    fatal_exit();
 }
 
-[[noreturn]] void fail_no_track_end(Splitter& sp)
+[[noreturn]] void fail_no_track_end()
 {
-    fail(sp, "There's no track_end event.\n");
+    fail("There's no track_end event.\n");
 }
 
 SplitTrack& target(Splitter& sp, int k)
@@ -99,7 +99,7 @@ int read_or_fail(Splitter& sp)
 {
     int b = read_byte(sp.in);
     if (b == -1)
-        fail_no_track_end(sp);
+        fail_no_track_end();
     return b;
 }
 
@@ -107,7 +107,7 @@ void write_delta(Splitter& sp, int k)
 {
     std::uint32_t d = static_cast<std::uint32_t>(wrap_sub(sp.split_time, sp.last_time[static_cast<std::size_t>(k)]));
     if (d >= kLongestDelta)
-        fail(sp, "ERROR! Too long delta time.\n");
+        fail("ERROR! Too long delta time.\n");
     if (d >= 2097152)
         put(sp, k, static_cast<int>(0x80 | (d >> 21)));
     if (d >= 16384)
@@ -149,12 +149,6 @@ void copy_length_and_data(Splitter& sp, int k)
         put(sp, k, read_or_fail(sp));
 }
 
-int data_bytes_of(int status)
-{
-    int kind = status >> 4;
-    return kind == 0xC || kind == 0xD ? 1 : 2;
-}
-
 void split_channel_event(Splitter& sp, int b)
 {
     if (b >= 0x80) {
@@ -172,7 +166,7 @@ void split_channel_event(Splitter& sp, int b)
     int first = read_or_fail(sp);
     for (;;) {
         put(sp, k, first);
-        if (data_bytes_of(status) == 2)
+        if (data_byte_count(status) == 2)
             put(sp, k, read_or_fail(sp));
         advance_split_time(sp);
         int next = read_or_fail(sp);
@@ -201,7 +195,7 @@ bool split_meta_event(Splitter& sp)
         int length = read_or_fail(sp);
         if (length != 0) {
             append_messagef("abnormal code 'FF 2F %X'\n", static_cast<unsigned>(length));
-            abort_split(sp.buffers, kSplitBuffers);
+            fatal_exit();
         }
         return true;
     }
@@ -226,7 +220,7 @@ bool split_event(Splitter& sp)
 {
     int b = read_byte(sp.in);
     if (b == -1)
-        fail_no_track_end(sp);
+        fail_no_track_end();
     if (b < 0xF0) {
         split_channel_event(sp, b);
     } else if (b == 0xF0 || b == 0xF7) {
@@ -239,30 +233,27 @@ bool split_event(Splitter& sp)
             return false;
     } else {
         append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
-        abort_split(sp.buffers, kSplitBuffers);
+        fatal_exit();
     }
     return true;
 }
 
 void check_format0_header(Splitter& sp)
 {
-    if (!search_chunk(sp.in, "MThd"))
-        fail(sp, "It's not SMF!\n");
-    const int expected_length[4] = {0, 0, 0, 6};
-    bool length_ok = true;
-    for (int expected : expected_length)
-        length_ok = (read_byte(sp.in) == expected) && length_ok;
-    if (!length_ok)
-        fail(sp, "ERROR! abnormal block length\n");
+    HeaderChunk header = find_header_chunk(sp.in);
+    if (header == HeaderChunk::missing)
+        fail("It's not SMF!\n");
+    if (header == HeaderChunk::bad_length)
+        fail("ERROR! abnormal block length\n");
     int format_high = read_byte(sp.in);
     int format_low = read_byte(sp.in);
     if (format_high != 0 || format_low != 0)
-        fail(sp, "ERROR! It's not FORMAT 0.\n");
+        fail("ERROR! It's not FORMAT 0.\n");
     int count_high = read_byte(sp.in);
     int count_low = read_byte(sp.in);
     if (count_high != 0 || count_low != 1) {
         append_messagef("Too many tracks. %d \n", count_high * 256 + count_low);
-        abort_split(sp.buffers, kSplitBuffers);
+        fatal_exit();
     }
 }
 
@@ -399,12 +390,6 @@ SmfReader assemble_image(Splitter& sp, int division_high, int division_low, std:
 }
 }
 
-void release_split_buffers(SplitBuffers& buffers, int count)
-{
-    for (int i = 0; i < count && i < kSplitBuffers; ++i)
-        buffers.buffer[static_cast<std::size_t>(i)] = SplitTrack{};
-}
-
 void split_format0(SmfReader& reader)
 {
     Splitter sp{reader, {}, {}, {}};
@@ -414,7 +399,7 @@ void split_format0(SmfReader& reader)
     for (int k = kFirstChannelTarget; k < kSplitBuffers; ++k)
         target(sp, k).written = chunk_head(0);
     if (!search_chunk(reader, "MTrk"))
-        fail(sp, "There's no track header.\n");
+        fail("There's no track header.\n");
     skip_bytes(reader, 4);
     const std::int64_t track_start = reader.pos;
     sp.split_time = read_vlq(reader);

@@ -26,8 +26,6 @@ struct SplitBuffers {
     std::array<SplitTrack, kSplitBuffers> buffer;   // 0 is the header
 };
 
-void release_split_buffers(SplitBuffers& buffers, int count);
-
 // Reads the format 0 file from the reader's offset 0 and replaces the
 // reader's bytes with the split image. Every failure ends the run.
 void split_format0(SmfReader& reader);

@@ -1,9 +1,8 @@
 #include "smf/smf_reader.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "driver/abort_path.h"
-#include "platform/platform.h"
 
 namespace {
 // Finds the segment that holds `pos` (which lies inside the stream).
@@ -22,16 +21,10 @@ void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes)
     reader_append(reader, {owned->data(), 0, owned->size(), 0});
 }
 
-void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
+void reader_use_source(SmfReader& reader, SmfSource source, std::int64_t size)
 {
     reader = SmfReader{};
-    std::int64_t size = input_file_size(*file);
-    reader.sources.push_back([file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
-        std::size_t got = 0;
-        if (!read_input_part(*file, offset, buffer, count, got))
-            abort_unreadable_input(input_file_path(*file));
-        return got;
-    });
+    reader.sources.push_back(std::move(source));
     reader_append(reader, {nullptr, 0, static_cast<std::size_t>(size), 0});
 }
 
@@ -83,7 +76,7 @@ std::size_t read_run(const SmfReader& reader, const SmfSegment& run, std::size_t
     return reader.sources[run.source](run.offset + static_cast<std::int64_t>(from), buffer, count);
 }
 
-int read_byte(SmfReader& reader)
+int read_byte_slow(SmfReader& reader)
 {
     if (reader.pos < 0 || reader.pos >= reader.size)
         return -1;
@@ -95,7 +88,12 @@ int read_byte(SmfReader& reader)
         offset = reader.pos - reader.segment_starts[k];
     }
     const SmfSegment& s = reader.segments[k];
+    const std::int64_t segment_start = reader.segment_starts[k];
     if (s.data) {
+        reader.span = {};
+        reader.span.bytes = s.data;
+        reader.span.start = segment_start;
+        reader.span.size = static_cast<std::int64_t>(s.size);
         ++reader.pos;
         return s.data[offset];
     }
@@ -106,9 +104,21 @@ int read_byte(SmfReader& reader)
         reader.window.resize(reader.sources[s.source](at, reader.window.data(), reader.window_size));
         reader.window_source = s.source;
         reader.window_offset = at;
-        if (reader.window.empty())
+        if (reader.window.empty()) {
+            reader.span = {};
             return -1;   // a source with nothing at this offset
+        }
     }
+    // The window as far as it holds bytes of this segment (it may have been
+    // read for another segment of the same source).
+    const std::int64_t window_start = segment_start + (reader.window_offset - s.offset);
+    const std::int64_t span_start = std::max(window_start, segment_start);
+    const std::int64_t span_end = std::min(window_start + static_cast<std::int64_t>(reader.window.size()),
+                                           segment_start + static_cast<std::int64_t>(s.size));
+    reader.span = {};
+    reader.span.bytes = reader.window.data() + (span_start - window_start);
+    reader.span.start = span_start;
+    reader.span.size = span_end - span_start;
     ++reader.pos;
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];
 }

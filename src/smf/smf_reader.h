@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-struct InputFile;
-
 // Reads up to `size` bytes at `offset` of a source; the count read, 0 at the
 // end or on error.
 using SmfSource = std::function<std::size_t(std::int64_t offset, std::uint8_t* buffer, std::size_t size)>;
@@ -25,6 +23,28 @@ struct SmfSegment {
     std::int64_t offset;        // where the run starts in that source
     std::size_t size;
     std::size_t source = 0;     // index into SmfReader::sources
+};
+
+// Positions [start, start + size) of the stream lie one after the other at
+// `bytes`: the run the last slow read found, so that the next reads take
+// the inline path. A copy of a reader starts without it, since it may point
+// into the reader's own window.
+struct ReadSpan {
+    const std::uint8_t* bytes = nullptr;
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+
+    ReadSpan() = default;
+    ReadSpan(const ReadSpan&) {}
+    ReadSpan& operator=(const ReadSpan&)
+    {
+        bytes = nullptr;
+        start = 0;
+        size = 0;
+        return *this;
+    }
+    ReadSpan(ReadSpan&&) = default;
+    ReadSpan& operator=(ReadSpan&&) = default;
 };
 
 struct SmfReader {
@@ -39,12 +59,13 @@ struct SmfReader {
     std::int64_t size = 0;
     std::int64_t pos = 0;
     std::size_t current = 0;   // the segment that held the last byte read
+    ReadSpan span;
 };
 
 // The reader over bytes in memory.
 void reader_use_bytes(SmfReader& reader, std::vector<std::uint8_t> bytes);
-// The reader over a whole input file.
-void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file);
+// The reader over a source of `size` bytes (an input file, say).
+void reader_use_source(SmfReader& reader, SmfSource source, std::int64_t size);
 // Appends a run to the end of the stream.
 void reader_append(SmfReader& reader, SmfSegment segment);
 // The whole stream as one buffer (for tests and tools).
@@ -57,7 +78,19 @@ bool take_run(SmfReader& reader, std::int32_t count, SmfSegment& run);
 std::size_t read_run(const SmfReader& reader, const SmfSegment& run, std::size_t from, std::uint8_t* buffer,
                      std::size_t size);
 
-int read_byte(SmfReader& reader);                       // 0..255, or -1 at the end
+// The read of a byte outside the reader's span.
+int read_byte_slow(SmfReader& reader);
+
+// 0..255, or -1 at the end.
+inline int read_byte(SmfReader& reader)
+{
+    const std::int64_t at = reader.pos - reader.span.start;
+    if (at >= 0 && at < reader.span.size) {
+        ++reader.pos;
+        return reader.span.bytes[at];
+    }
+    return read_byte_slow(reader);
+}
 void skip_bytes(SmfReader& reader, std::int32_t count); // relative to the position
 void unread_byte(SmfReader& reader);
 void seek_to(SmfReader& reader, std::int32_t offset);   // absolute

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "engine/conversion.h"
+#include <cstdint>
+#include <optional>
 
-// Finds the next "MTrk" chunk, counts it, appends its progress text and reads
-// the first delta time. 0 when a track was found, -1 when none is left.
-int find_next_track(Conversion& cv);
+#include "smf/smf_reader.h"
+
+// Finds the next "MTrk" chunk and reads its length field; the read position
+// is then at the track's first delta time. Nothing when no chunk is left.
+// The length serves only the progress line: its top byte is not kept.
+std::optional<std::int32_t> find_next_track(SmfReader& reader);

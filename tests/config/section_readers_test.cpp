@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
 #include "config/tables.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 
 using namespace std::string_literals;
 

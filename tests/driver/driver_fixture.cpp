@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 
 const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/tables.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "support/run_program.h"
 

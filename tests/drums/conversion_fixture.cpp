@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 #include "engine/convert_memory.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 #include "engine/convert_memory.h"
 #include "engine/track_loop.h"
 
@@ -44,14 +44,14 @@ Converted convert(const Bytes& smf, const Configuration& config, const Conversio
 std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, const Bytes& smf,
                                                   std::string& console)
 {
-    auto cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
+    auto cv = std::make_unique<Conversion>(config, SmfReader{});
     reader_use_bytes(cv->reader, smf);
     apply_settings(cv->state, plain_settings());
     discard_message_log();
     set_console_capture(&console);
     try {
         write_header(cv->out, cv->layout);
-        convert_file(*cv);
+        convert_song(*cv);
     } catch (const FatalExit&) {
         console += "<fatal>";
     }

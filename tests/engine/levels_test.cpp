@@ -13,7 +13,7 @@ struct LevelBench {
 
     LevelBench()
     {
-        cv = std::make_unique<Conversion>(Conversion{config, {}, {}, {}, {}, {}, {}, {}});
+        cv = std::make_unique<Conversion>(config, SmfReader{});
         allocate_channel_buffers(cv->streams);
         cv->state.midi_channel = 1;
         cv->state.track_program = 0;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "heap_count.h"
 #include "support/smf_builder.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/console.h"
+#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
 #include "engine/convert_memory.h"
 #include "fm_fixture.h"
 #include "rzk/fm_check.h"

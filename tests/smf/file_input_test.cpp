@@ -3,6 +3,7 @@
 // exactly as the same bytes held in memory.
 #include <gtest/gtest.h>
 
+#include "driver/input_source.h"
 #include "platform/platform.h"
 #include "smf/format0_split.h"
 #include "smf/smf_reader.h"

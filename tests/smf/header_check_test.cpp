@@ -47,11 +47,10 @@ TEST_F(HeaderCheck, AcceptedHeadersLeaveThePositionAfterTheDivision)
         {"division 0x7FFF", format1_file(1, 0x7FFF, 1), 32767, 14},
     };
     for (const Case& c : cases) {
-        auto cv = conversion_over(c.file);
-        read_smf_header(*cv);
-        EXPECT_EQ(cv->state.division, c.division) << c.what;
-        EXPECT_EQ(cv->reader.pos, c.position) << c.what;
-        EXPECT_NE(cv->streams.stream[46].start, nullptr) << c.what;
+        SmfReader reader = reader_over(c.file);
+        const SmfHeader header = read_smf_header(reader);
+        EXPECT_EQ(header.division, c.division) << c.what;
+        EXPECT_EQ(reader.pos, c.position) << c.what;
     }
     EXPECT_EQ(console, "");
 }
@@ -104,18 +103,17 @@ TEST_F(HeaderCheck, FormatZeroIsAnnouncedAtOnceThenSplitBetweenTwoFlushes)
     TrackBuilder t;
     t.tempo(0, 500000).event(0, {0x90, 0x3C, 0x64}).event(480, {0x80, 0x3C, 0x40}).end();
     append_message("pending\n");   // left in the log by an earlier step
-    auto cv = conversion_over(smf_file(0, 480, {t}));
-    read_smf_header(*cv);
+    SmfReader reader = reader_over(smf_file(0, 480, {t}));
+    const SmfHeader header = read_smf_header(reader);
     EXPECT_EQ(console, "This is FORMAT 0 file.\npending\nNow converting to FORMAT 1.\nFORMAT 0 -> 1 convert OK.\n");
     EXPECT_EQ(pending_messages(), "");
     // The reader now runs over the split image, just after its division.
-    const Bytes image = reader_contents(cv->reader);
+    const Bytes image = reader_contents(reader);
     EXPECT_EQ(to_hex(Bytes(image.begin(), image.begin() + 14)),
               "4D 54 68 64 00 00 00 06 00 01 00 02 01 E0");
-    EXPECT_EQ(cv->reader.pos, 14);
-    EXPECT_EQ(cv->state.division, 480);
-    ASSERT_EQ(find_next_track(*cv), 0);
-    EXPECT_EQ(pending_messages(), "trk  1 [   11] ");   // the conductor track
+    EXPECT_EQ(reader.pos, 14);
+    EXPECT_EQ(header.division, 480);
+    EXPECT_EQ(find_next_track(reader), std::optional<std::int32_t>(11));   // the conductor track
 }
 
 TEST_F(HeaderCheck, FormatZeroFailureComesAfterTheAnnouncement)

@@ -1,3 +1,6 @@
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "smf/smf_reader.h"
@@ -107,5 +110,62 @@ TEST(SearchChunk, FailsWhenTheDataEndsFirst)
         reader_use_bytes(r, ascii(text));
         EXPECT_FALSE(search_chunk(r, "MTrk")) << text;
     }
+}
+}
+
+namespace {
+// A stream of runs in memory and runs of one source, whose window is small
+// and read for one run while another run of the same source follows: every
+// byte must read as the stream holds it, in any order, and in a copy.
+TEST(SmfReader, RunsOfMemoryAndOfASourceReadAsOneStream)
+{
+    std::vector<std::uint8_t> source_bytes(300);
+    for (std::size_t i = 0; i < source_bytes.size(); ++i)
+        source_bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::vector<std::uint8_t> memory = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
+
+    SmfReader r;
+    r.window_size = 16;
+    r.sources.push_back([&source_bytes](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
+        std::size_t count = 0;
+        for (; count < size && offset + static_cast<std::int64_t>(count) < 300; ++count)
+            buffer[count] = source_bytes[static_cast<std::size_t>(offset) + count];
+        return count;
+    });
+    // Source bytes 40..45, 42..61 (inside the window read for the first
+    // run), memory, 30..49, 200..299.
+    const std::pair<int, int> source_runs[] = {{40, 6}, {42, 20}, {-1, 5}, {30, 20}, {200, 100}};
+    std::vector<int> expected;
+    for (const auto& [offset, size] : source_runs) {
+        if (offset < 0) {
+            reader_append(r, {memory.data(), 0, memory.size(), 0});
+            expected.insert(expected.end(), memory.begin(), memory.end());
+            continue;
+        }
+        reader_append(r, {nullptr, offset, static_cast<std::size_t>(size), 0});
+        for (int i = offset; i < offset + size; ++i)
+            expected.push_back(source_bytes[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(r.size, static_cast<std::int64_t>(expected.size()));
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(read_byte(r), expected[i]) << "forward at " << i;
+    EXPECT_EQ(read_byte(r), -1);
+    for (std::size_t i = expected.size(); i-- > 0;) {
+        seek_to(r, static_cast<std::int32_t>(i));
+        ASSERT_EQ(read_byte(r), expected[i]) << "backward at " << i;
+    }
+    // A step back right after each byte: the span of one run never serves
+    // the run before it.
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        seek_to(r, static_cast<std::int32_t>(i));
+        ASSERT_EQ(read_byte(r), expected[i]) << "at " << i;
+        skip_bytes(r, -2);
+        ASSERT_EQ(read_byte(r), expected[i - 1]) << "step back to " << i - 1;
+    }
+    seek_to(r, 33);
+    SmfReader copy = r;
+    for (std::size_t i = 33; i < expected.size(); ++i)
+        ASSERT_EQ(read_byte(copy), expected[i]) << "copy at " << i;
 }
 }

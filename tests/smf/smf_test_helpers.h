@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 #include "engine/conversion.h"
 #include "support/smf_builder.h"
 
@@ -39,9 +39,16 @@ inline const Configuration& empty_configuration()
 // A conversion whose reader holds the given bytes at position 0.
 inline std::unique_ptr<Conversion> conversion_over(const Bytes& bytes)
 {
-    auto cv = std::make_unique<Conversion>(Conversion{empty_configuration(), {}, {}, {}, {}, {}, {}, {}});
-    reader_use_bytes(cv->reader, bytes);
-    return cv;
+    SmfReader reader;
+    reader_use_bytes(reader, bytes);
+    return std::make_unique<Conversion>(empty_configuration(), std::move(reader));
+}
+
+inline SmfReader reader_over(const Bytes& bytes)
+{
+    SmfReader reader;
+    reader_use_bytes(reader, bytes);
+    return reader;
 }
 
 // Runs the call, which must end through fatal_exit; true when it did.

@@ -11,8 +11,8 @@
 #include "compare/report_text.h"
 #include "config/config_reader.h"
 #include "driver/config_lookup.h"
-#include "driver/console.h"
-#include "driver/message_log.h"
+#include "base/console.h"
+#include "base/message_log.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 

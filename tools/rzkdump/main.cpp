@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compare_command.h"
+#include "driver/midi_probe.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
 #include "rzk/fm_check.h"
@@ -13,7 +14,6 @@
 #include "rzk/listing.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
-#include "smf/midi_probe.h"
 
 namespace {
 constexpr int kOk = 0;

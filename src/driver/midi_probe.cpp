@@ -1,7 +1,7 @@
-#include "smf/midi_probe.h"
+#include "driver/midi_probe.h"
 
+#include "driver/input_source.h"
 #include "platform/platform.h"
-#include "smf/smf_reader.h"
 
 bool holds_midi_song(const std::string& path)
 {

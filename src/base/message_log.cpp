@@ -1,4 +1,4 @@
-#include "driver/message_log.h"
+#include "base/message_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,16 +1,11 @@
 // Text for the user's console. Tests and fuzzers redirect it into a string.
 #pragma once
 
-#include <cstdarg>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#if defined(__GNUC__)
-#define OSTREL_PRINTF(f, a) __attribute__((format(printf, f, a)))
-#else
-#define OSTREL_PRINTF(f, a)
-#endif
+#include "base/text_format.h"
 
 void console_print(std::string_view text);
 void console_printf(const char* format, ...) OSTREL_PRINTF(1, 2);
@@ -21,7 +16,3 @@ using ConsoleSink = std::function<void(std::string_view)>;
 void set_console_sink(ConsoleSink sink);
 // The same, appending to a string; nullptr restores the real console.
 void set_console_capture(std::string* capture);
-
-// printf-style formatting into a std::string, without any length limit.
-std::string format_text(const char* format, ...) OSTREL_PRINTF(1, 2);
-std::string format_text_v(const char* format, std::va_list args);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "base/console.h"
 
 // Appends a complete message, its own "\n" included where it has one.
 void append_message(std::string_view text);

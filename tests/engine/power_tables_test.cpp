@@ -1,0 +1,58 @@
+// The level's cube-root step and the detune come from tables made once; both
+// must give exactly what pow gives, for every value a song can lead to.
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/channel_commands.h"
+#include "engine/levels.h"
+
+namespace {
+std::int32_t step_by_pow(std::int32_t product)
+{
+    return static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333));
+}
+
+Detune detune_by_pow(std::int32_t bend, std::int32_t range)
+{
+    double deviation = std::trunc(std::pow(2.0, static_cast<double>((bend - 64) * range) / 768.0 + 12.0) - 4096.0);
+    if (deviation >= -127.0 && deviation <= 127.0)
+        return {false, static_cast<std::uint16_t>(static_cast<std::int32_t>(deviation) & 0xFF)};
+    double clamped = std::clamp(deviation, -32768.0, 32767.0);
+    return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
+}
+
+TEST(PowerTables, CubeRootStepEqualsPowForEveryProduct)
+{
+    std::int32_t mismatches = 0;
+    std::int32_t first_mismatch = 0;
+    for (std::int32_t product = 1; product <= kTabledProduct; ++product) {
+        if (cube_root_step(product) != step_by_pow(product) && mismatches++ == 0)
+            first_mismatch = product;
+    }
+    EXPECT_EQ(mismatches, 0) << "first at product " << first_mismatch;
+    // Past the table, and at or below 0.
+    for (std::int32_t product : {kTabledProduct + 1, 40000000, 2147483647})
+        EXPECT_EQ(cube_root_step(product), step_by_pow(product)) << product;
+    for (std::int32_t product : {0, -1, -127, -2147483647})
+        EXPECT_EQ(cube_root_step(product), 0) << product;
+}
+
+TEST(PowerTables, DetuneEqualsPowForEveryBendAndRange)
+{
+    int mismatches = 0;
+    for (std::int32_t range = -1; range <= 300; ++range) {
+        for (std::int32_t bend = -1; bend <= 255; ++bend) {
+            const Detune table = detune_of(bend, range);
+            const Detune direct = detune_by_pow(bend, range);
+            if (table.wide != direct.wide || table.value != direct.value) {
+                ADD_FAILURE() << "bend " << bend << " range " << range;
+                if (++mismatches > 10)
+                    return;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+}

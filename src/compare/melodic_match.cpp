@@ -1,6 +1,7 @@
 #include "compare/melodic_match.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -184,15 +185,17 @@ bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t end)
 
 void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected)
 {
-    std::map<int, std::pair<std::size_t, std::int64_t>> open;   // folded key: group, latest end so far
+    // By folded key: the group, and the place of its latest note-off so far.
+    std::map<int, std::pair<std::size_t, std::int64_t>> open;
     for (const Expected& e : expected) {
         const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
+        const std::int64_t off = e.note->off_order >= 0 ? e.note->off_order : INT64_MAX;
         auto at = open.find(e.folded);
-        if (at == open.end() || e.note->start > at->second.second) {
+        if (at == open.end() || e.note->on_order > at->second.second) {
             m.groups.push_back({});
-            at = open.insert_or_assign(e.folded, std::make_pair(m.groups.size() - 1, end)).first;
+            at = open.insert_or_assign(e.folded, std::make_pair(m.groups.size() - 1, off)).first;
         }
-        at->second.second = std::max(at->second.second, end);
+        at->second.second = std::max(at->second.second, off);
         SameKeyGroup& g = m.groups[at->second.first];
         ++g.notes;
         g.ends.insert(grid_time(end, division_of(m.cx)));

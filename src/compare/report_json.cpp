@@ -33,6 +33,13 @@ struct Fields {
     }
     void add(const char* name, long value) { add(name, std::to_string(value)); }
     std::string object() const { return "{" + text + "}"; }
+    // One member to a line.
+    std::string document() const { return "{\n  " + lines + "\n}\n"; }
+    void add_line(const char* name, const std::string& json)
+    {
+        lines += (lines.empty() ? "" : ",\n  ") + quoted(name) + ": " + json;
+    }
+    std::string lines;
 };
 
 void add_place(Fields& f, const Place& p)
@@ -176,17 +183,17 @@ std::string report_json(const ComparisonReport& r)
     config.add("file", r.config_path.empty() ? std::string("null") : quoted(r.config_path));
     config.add("checked", r.config_checked ? "true" : "false");
     config.add("findings", findings(r.configuration));
-    top.add("song", song.object());
-    top.add("output", output.object());
-    top.add("missing", findings(r.missing));
-    top.add("moved", moved.object());
-    top.add("length", length.object());
-    top.add("folded", findings(r.folded));
-    top.add("ignored", array(r.ignored, ignored_json));
-    top.add("tempo", tempo.object());
-    top.add("room", array(r.room, room_json));
-    top.add("configuration", config.object());
-    top.add("unexplained", findings(r.unexplained));
-    top.add("summary", summary_json(r));
-    return top.object() + "\n";
+    top.add_line("song", song.object());
+    top.add_line("output", output.object());
+    top.add_line("missing", findings(r.missing));
+    top.add_line("moved", moved.object());
+    top.add_line("length", length.object());
+    top.add_line("folded", findings(r.folded));
+    top.add_line("ignored", array(r.ignored, ignored_json));
+    top.add_line("tempo", tempo.object());
+    top.add_line("room", array(r.room, room_json));
+    top.add_line("configuration", config.object());
+    top.add_line("unexplained", findings(r.unexplained));
+    top.add_line("summary", summary_json(r));
+    return top.document();
 }

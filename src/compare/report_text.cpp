@@ -52,6 +52,12 @@ std::string counted(std::size_t count, const char* noun)
     return count == 0 ? "none" : std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// "0 ignored events", "1 tempo change".
+std::string plural(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string lengths(const Finding& f)
 {
     return format_text("plays %.1f ms, written %.1f ms", f.played_ms, f.written_ms);
@@ -157,7 +163,8 @@ void later_sections(std::string& out, const ComparisonReport& r)
         out += "8. Configuration: not checked (no --config)\n";
     } else {
         out += "8. Configuration: " + count_or_none(r.configuration.size()) + "\n";
-        notes_section(out, r.configuration, nullptr);
+        for (const Finding& f : r.configuration)
+            out += "   " + (f.place.track > 0 ? place_text(f.place) + ": " : std::string()) + f.what + "\n";
     }
     out += "Unexplained: " + count_or_none(r.unexplained.size()) + "\n";
     notes_section(out, r.unexplained, unexplained_detail);
@@ -169,13 +176,14 @@ std::string summary_line(const ComparisonReport& r)
     long ignored = 0;
     for (const IgnoredLine& i : r.ignored)
         ignored += i.count;
-    return format_text("Summary: %zu missing, %zu moved (%ld within the grid), %zu longer or shorter (%ld drum hits at "
-                       "the hit length), %zu folded, %ld ignored events, %zu tempo changes, %ld room warnings, %s "
-                       "configuration, %zu unexplained\n",
-                       r.missing.size(), r.moved.size(), r.moved_within_grid, r.length.size(),
-                       r.drum_hits_at_hit_length, r.folded.size(), ignored, r.tempo.size(), room_warnings(r),
-                       r.config_checked ? std::to_string(r.configuration.size()).c_str() : "unchecked",
-                       r.unexplained.size());
+    return "Summary: " + std::to_string(r.missing.size()) + " missing, " + std::to_string(r.moved.size()) +
+           " moved (" + std::to_string(r.moved_within_grid) + " within the grid), " + std::to_string(r.length.size()) +
+           " longer or shorter (" + plural(static_cast<std::size_t>(r.drum_hits_at_hit_length), "drum hit") +
+           " at the hit length), " + std::to_string(r.folded.size()) + " folded, " +
+           plural(static_cast<std::size_t>(ignored), "ignored event") + ", " + plural(r.tempo.size(), "tempo change") +
+           ", " + plural(static_cast<std::size_t>(room_warnings(r)), "room warning") + ", " +
+           (r.config_checked ? plural(r.configuration.size(), "configuration gap") : std::string("configuration unchecked")) +
+           ", " + std::to_string(r.unexplained.size()) + " unexplained\n";
 }
 
 std::string report_text(const ComparisonReport& r)

@@ -32,6 +32,7 @@ struct TrackWalk {
     std::array<std::vector<OpenNote>, 16 * 128> open;
     std::array<bool, 17> pedal_down{};
     std::vector<std::size_t> held;      // notes released while the pedal is down
+    std::int64_t order = 0;             // of the event being read
 };
 
 bool is_drum(const FileState& f, const TrackWalk& w, int channel)
@@ -64,6 +65,7 @@ void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, c
     }
     MelodicNote& note = w.track.notes[n.index];
     note.program_off = w.track_program;
+    note.off_order = w.order;
     note.off_on_drums = drum;
     if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)])
         w.held.push_back(n.index);
@@ -91,7 +93,7 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
         w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
     } else {
         list.push_back({false, w.track.notes.size()});
-        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false});
+        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false, w.order, -1});
     }
 }
 
@@ -219,7 +221,7 @@ SongTrack walk_track(SongData& song, FileState& f, TrackCursor& cursor, int numb
     w->track.number = number;
     w->track.file_track = cursor.span.file_track;
     SongEvent e;
-    while (next_event(cursor, e)) {
+    for (; next_event(cursor, e); ++w->order) {
         if (e.status == 0)
             count_stray_byte(song.ignored, place_of(*w, 0, e.tick));
         else if (e.status <= 0xEF)

@@ -24,6 +24,10 @@ struct MelodicNote {
     int program_on = 0;          // the track's program at the note-on
     int program_off = -1;        // at the note-off that ends it
     bool off_on_drums = false;   // that note-off falls under the drum rule
+    // The places of its note-on and note-off among the track's events, which
+    // tell apart events of one tick.
+    std::int64_t on_order = 0;
+    std::int64_t off_order = -1;
 };
 
 struct DrumHit {

@@ -76,7 +76,6 @@ void BM_EmitWait(benchmark::State& state)
 {
     const auto which = static_cast<WaitCase>(state.range(0));
     auto cv = std::make_unique<Conversion>(example_configuration(), SmfReader{});
-    allocate_channel_buffers(cv->streams);
     const bool sounding = which == TiedNote;
     const std::uint8_t item = sounding ? 0x30 : 0x75;
     for (auto _ : state) {

@@ -110,11 +110,11 @@ void create_output(PendingOutput& pending, const OpenInput& in, const std::strin
 }
 
 void convert_one(PendingOutput& pending, const Configuration& config, const ConversionSettings& settings,
-                 OpenInput& in)
+                 OpenInput& in, ChannelStreamTable& buffers)
 {
     SmfReader input;
     reader_use_file(input, std::move(in.file));
-    std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input));
+    std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input), buffers);
     PlatformFile* output = pending.file;
     pending.file = nullptr;
     bool written = write_output_bytes(output, image.data(), image.size());
@@ -132,6 +132,7 @@ void run_batch(PendingOutput& pending, const Configuration& config, const Comman
     std::vector<BatchMatch> matches = list_batch(line.input);
     if (matches.empty())
         fail("ERROR! Unable tp open %s\n", line.input);
+    ChannelStreamTable buffers;
     for (const BatchMatch& match : matches) {
         console_printf("> %s\n", match.name.c_str());
         OpenInput in;
@@ -139,7 +140,7 @@ void run_batch(PendingOutput& pending, const Configuration& config, const Comman
         if (!(in.file = open_input_file(match.path)))
             fail("ERROR! Unable to open %s\n", match.name);
         create_output(pending, in, output_name_for(match.name), "ERROR! Unable to open %s\n");
-        convert_one(pending, config, line.settings, in);
+        convert_one(pending, config, line.settings, in, buffers);
     }
 }
 
@@ -150,7 +151,8 @@ void run_single(PendingOutput& pending, const Configuration& config, const Comma
         create_output(pending, in, line.output, "ERROR! Unable tp open %s\n");
     else
         create_output(pending, in, output_name_for(line.input), "ERROR! Unable to open %s\n");
-    convert_one(pending, config, line.settings, in);
+    ChannelStreamTable buffers;
+    convert_one(pending, config, line.settings, in, buffers);
 }
 
 void run(PendingOutput& pending, const std::vector<std::string>& args)

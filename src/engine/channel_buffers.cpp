@@ -1,6 +1,9 @@
 #include "engine/channel_buffers.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "base/message_log.h"
 #include "output/command_bytes.h"
@@ -28,6 +31,28 @@ const SlotClassMessages kMessages[fm_limits::kSlotClasses] = {
     append_message(slot_overflow_message(slot));
     fatal_exit();
 }
+
+constexpr std::int32_t kFirstAllocation = 1024;
+
+// Storage for at least `needed` bytes, doubling up to the slot's capacity;
+// the stream's bytes move along.
+void grow(ChannelStream& s, int slot, std::int32_t needed)
+{
+    const std::int32_t capacity = fm_limits::slot_capacity(slot);
+    std::int32_t size = std::max(kFirstAllocation, s.allocated * 2);
+    size = std::min(std::max(size, needed), capacity);
+    std::unique_ptr<std::uint8_t[]> storage(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+    if (!storage) {
+        append_message(slot_allocation_message(slot));
+        fatal_exit();
+    }
+    const std::int32_t used = bytes_used(s);
+    std::copy(s.start, s.cursor, storage.get());
+    s.storage = std::move(storage);
+    s.start = s.storage.get();
+    s.cursor = s.start + used;
+    s.allocated = size;
+}
 }
 
 const char* slot_allocation_message(int slot)
@@ -40,38 +65,16 @@ const char* slot_overflow_message(int slot)
     return kMessages[fm_limits::slot_class(slot)].overflow;
 }
 
-void allocate_channel_buffers(ChannelStreamTable& streams)
-{
-    for (int k = 0; k < kSlotCount; ++k) {
-        ChannelStream& s = streams.stream[static_cast<std::size_t>(k)];
-        // The request is the capacity as an unsigned 16-bit byte count.
-        std::size_t request = static_cast<std::uint16_t>(fm_limits::slot_capacity(k));
-        s.storage.reset(new (std::nothrow) std::uint8_t[request]);
-        if (!s.storage) {
-            append_message(slot_allocation_message(k));
-            fatal_exit();
-        }
-        s.start = s.storage.get();
-        s.cursor = s.start;
-    }
-}
-
-std::int32_t bytes_used(const ChannelStream& stream)
-{
-    return static_cast<std::int32_t>(stream.cursor - stream.start);
-}
-
-void reset_stream(ChannelStream& stream)
-{
-    stream.cursor = stream.start;
-}
-
-void append_byte(Conversion& cv, int slot, std::uint8_t byte)
+void make_room(Conversion& cv, int slot)
 {
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
-    if (bytes_used(s) + 1 > fm_limits::slot_capacity(slot) - 2)
+    const std::int32_t budget = fm_limits::slot_capacity(slot) - 2;
+    const std::int32_t used = bytes_used(s);
+    if (used + 1 > budget)
         overflow(slot);
-    *s.cursor++ = byte;
+    if (s.start + s.allocated == s.cursor)
+        grow(s, slot, s.allocated + 1);
+    s.room_end = s.start + std::min(s.allocated, budget);
 }
 
 void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
@@ -88,10 +91,14 @@ void append_u16(Conversion& cv, int slot, std::uint16_t value)
 
 void append_terminator(Conversion& cv, int slot)
 {
-    // Every other write stops at capacity - 2, so the terminator always fits.
+    // Every other write stops at capacity - 2, so the terminator always fits
+    // the capacity.
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
+    if (s.allocated - bytes_used(s) < 2)
+        grow(s, slot, bytes_used(s) + 2);
     *s.cursor++ = cmd::kEnd;
     *s.cursor++ = cmd::kEnd;
+    s.room_end = s.cursor;   // a later append makes room and checks the budget again
 }
 
 void check_slot_budget(Conversion& cv, int slot)

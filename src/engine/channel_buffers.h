@@ -1,6 +1,7 @@
 // The 47 channel buffers and their slot classes: slot 0 is the largest, the
 // chord slots from 20 on the smallest. A stream may hold at most its
-// capacity - 2 bytes before its 0xFF 0xFF terminator.
+// capacity - 2 bytes before its 0xFF 0xFF terminator. A buffer costs only
+// what its stream has held: it grows as the stream does.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,29 @@
 const char* slot_allocation_message(int slot);
 const char* slot_overflow_message(int slot);
 
-// Allocates buffers 0 to 46 in order; a failure reports the slot class's
-// message and ends the run.
-void allocate_channel_buffers(ChannelStreamTable& streams);
+inline std::int32_t bytes_used(const ChannelStream& stream)
+{
+    return static_cast<std::int32_t>(stream.cursor - stream.start);
+}
 
-std::int32_t bytes_used(const ChannelStream& stream);
-void reset_stream(ChannelStream& stream);
+inline void reset_stream(ChannelStream& stream)
+{
+    stream.cursor = stream.start;
+}
 
-// Appends to a slot's stream; a byte past capacity - 2 ends the conversion
-// with the slot class's overflow message.
-void append_byte(Conversion& cv, int slot, std::uint8_t byte);
+// Grows the slot's storage for one more byte; a byte past capacity - 2 ends
+// the conversion with the slot class's overflow message, storage that cannot
+// be had with its allocation message.
+void make_room(Conversion& cv, int slot);
+
+inline void append_byte(Conversion& cv, int slot, std::uint8_t byte)
+{
+    ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
+    if (s.cursor == s.room_end)
+        make_room(cv, slot);
+    *s.cursor++ = byte;
+}
+
 void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes);
 void append_u16(Conversion& cv, int slot, std::uint16_t value);
 // The 0xFF 0xFF terminator, which may use the two bytes kept free.

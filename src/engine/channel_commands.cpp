@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/channel_buffers.h"
 #include "output/command_bytes.h"
@@ -39,31 +38,31 @@ Detune detune_by_pow(std::int32_t steps)
     double clamped = std::clamp(deviation, -32768.0, 32767.0);
     return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
 }
-
-std::vector<Detune> make_detune_table()
-{
-    std::vector<Detune> table;
-    table.reserve(static_cast<std::size_t>(kTabledSteps.last - kTabledSteps.first + 1));
-    for (std::int32_t steps = kTabledSteps.first; steps <= kTabledSteps.last; ++steps)
-        table.push_back(detune_by_pow(steps));
-    return table;
-}
 }
 
 Detune detune_of(std::int32_t bend, std::int32_t bend_range)
 {
-    std::int32_t steps = (bend - 64) * bend_range;
-    if (steps < kTabledSteps.first || steps > kTabledSteps.last)
-        return detune_by_pow(steps);
-    static const std::vector<Detune> table = make_detune_table();
-    return table[static_cast<std::size_t>(steps - kTabledSteps.first)];
+    return detune_by_pow((bend - 64) * bend_range);
+}
+
+Detune remembered_detune(DetuneMemo& memo, std::int32_t bend, std::int32_t bend_range)
+{
+    const std::int32_t steps = (bend - 64) * bend_range;
+    const std::size_t k = static_cast<std::uint32_t>(steps) % kDetuneMemoSize;
+    if (memo.form[k] == 0 || memo.steps[k] != steps) {
+        const Detune d = detune_by_pow(steps);
+        memo.steps[k] = steps;
+        memo.value[k] = d.value;
+        memo.form[k] = d.wide ? 2 : 1;
+    }
+    return {memo.form[k] == 2, memo.value[k]};
 }
 
 void append_detune_command(Conversion& cv, int slot)
 {
     std::int32_t bend = cv.slots.slot[static_cast<std::size_t>(slot)].bend;
     std::int32_t range = cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].bend_range;
-    Detune d = detune_of(bend, range);
+    Detune d = remembered_detune(cv.detunes, bend, range);
     if (!d.wide) {
         append_byte(cv, slot, cmd::kDetune);
         append_byte(cv, slot, static_cast<std::uint8_t>(d.value));

@@ -18,11 +18,6 @@ struct Detune {
     bool wide;
     std::uint16_t value;
 };
-// Bends and ranges of data bytes (0 to 127) take their detune from a table
-// made once with pow itself; others, which only broken songs give, call pow.
-struct StepSpan {
-    std::int32_t first;
-    std::int32_t last;
-};
-constexpr StepSpan kTabledSteps{-64 * 127, 63 * 127};
 Detune detune_of(std::int32_t bend, std::int32_t bend_range);
+// The same, computed once per product of bend and range in a conversion.
+Detune remembered_detune(DetuneMemo& memo, std::int32_t bend, std::int32_t bend_range);

@@ -20,11 +20,17 @@ constexpr std::int16_t kNotSet = 130;     // track program and slot volume
 constexpr std::int16_t kNoVoice = 128;
 constexpr std::int16_t kNoRhythmChannel = 17;
 
-// One output channel's byte stream while its track is converted.
+// One output channel's byte stream while its track is converted. Its
+// storage grows on demand up to the slot's capacity, and is kept from track
+// to track and, in a batch, from file to file.
 struct ChannelStream {
     std::unique_ptr<std::uint8_t[]> storage;
     std::uint8_t* start = nullptr;
     std::uint8_t* cursor = nullptr;
+    // Where an append must first make room: the end of the storage, or the
+    // end of the budget (capacity - 2) when that comes first.
+    std::uint8_t* room_end = nullptr;
+    std::int32_t allocated = 0;
 };
 
 struct ChannelStreamTable {
@@ -93,6 +99,15 @@ struct ConverterState {
     std::int16_t last_status = 0;
 };
 
+// The detunes a conversion has computed, by the product of bend and range
+// that decides them (the same product always gives the same detune).
+constexpr std::size_t kDetuneMemoSize = 64;
+struct DetuneMemo {
+    std::array<std::int32_t, kDetuneMemoSize> steps{};
+    std::array<std::uint16_t, kDetuneMemoSize> value{};
+    std::array<std::uint8_t, kDetuneMemoSize> form{};   // 0 none yet, 1 one byte, 2 two bytes
+};
+
 // The switch values that every file of a run is converted with.
 struct ConversionSettings {
     std::int16_t reverb = 90;
@@ -117,6 +132,7 @@ struct Conversion {
     SlotTable slots;
     MidiChannelTable channels;
     ChannelStreamTable streams;
+    DetuneMemo detunes;
 };
 
 inline Slot& slot_of(Conversion& cv, int slot)

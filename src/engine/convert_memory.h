@@ -17,3 +17,7 @@ std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const C
 // The same over a reader that is already set up (a mapped file, say).
 std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
                                       SmfReader input);
+// The same with channel buffers lent by the caller and handed back grown,
+// so that the files of a batch after the first allocate almost nothing.
+std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
+                                      SmfReader input, ChannelStreamTable& buffers);

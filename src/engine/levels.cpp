@@ -49,6 +49,27 @@ std::vector<std::int32_t> make_step_starts()
     return first;
 }
 
+// The steps by blocks of 1024 products: the step at the start of each block,
+// from which a product's own step is a few starts further at most.
+constexpr int kBlockShift = 10;
+
+struct CubeRootSteps {
+    std::vector<std::int32_t> first;
+    std::vector<std::uint8_t> at_block;
+};
+
+CubeRootSteps make_cube_root_steps()
+{
+    CubeRootSteps steps{make_step_starts(), {}};
+    std::size_t step = 0;
+    for (std::int32_t block = 0; block <= (kTabledProduct >> kBlockShift); ++block) {
+        while (step < steps.first.size() && steps.first[step] <= (block << kBlockShift))
+            ++step;
+        steps.at_block.push_back(static_cast<std::uint8_t>(step));
+    }
+    return steps;
+}
+
 std::int32_t sends(const ConverterState& st)
 {
     return st.reverb_send / 50 + st.chorus_send / 23;
@@ -69,8 +90,11 @@ std::int32_t cube_root_step(std::int32_t product)
         return 0;
     if (product > kTabledProduct)
         return power_step(product);
-    static const std::vector<std::int32_t> first = make_step_starts();
-    return static_cast<std::int32_t>(std::upper_bound(first.begin(), first.end(), product) - first.begin());
+    static const CubeRootSteps steps = make_cube_root_steps();
+    std::size_t step = steps.at_block[static_cast<std::size_t>(product >> kBlockShift)];
+    while (step < steps.first.size() && steps.first[step] <= product)
+        ++step;
+    return static_cast<std::int32_t>(step);
 }
 
 std::int16_t melodic_level(Conversion& cv, int slot)

@@ -28,11 +28,8 @@ void start_file(Conversion& cv)
     st.pcm_used.fill(0);
 }
 
-// The engine's own checks of the header follow the allocation of the
-// channel buffers.
 void accept_header(Conversion& cv, const SmfHeader& header)
 {
-    allocate_channel_buffers(cv.streams);
     if (header.track_count_high != 0) {
         append_message("ERROR! too many tracks.\n");
         fatal_exit();

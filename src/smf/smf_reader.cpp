@@ -99,12 +99,13 @@ int read_byte_slow(SmfReader& reader)
     }
     std::int64_t at = s.offset + offset;
     if (s.source != reader.window_source || at < reader.window_offset
-        || at >= reader.window_offset + static_cast<std::int64_t>(reader.window.size())) {
-        reader.window.resize(reader.window_size);
-        reader.window.resize(reader.sources[s.source](at, reader.window.data(), reader.window_size));
+        || at >= reader.window_offset + static_cast<std::int64_t>(reader.window_filled)) {
+        if (reader.window.size() != reader.window_size)
+            reader.window.resize(reader.window_size);
+        reader.window_filled = reader.sources[s.source](at, reader.window.data(), reader.window_size);
         reader.window_source = s.source;
         reader.window_offset = at;
-        if (reader.window.empty()) {
+        if (reader.window_filled == 0) {
             reader.span = {};
             return -1;   // a source with nothing at this offset
         }
@@ -113,7 +114,7 @@ int read_byte_slow(SmfReader& reader)
     // read for another segment of the same source).
     const std::int64_t window_start = segment_start + (reader.window_offset - s.offset);
     const std::int64_t span_start = std::max(window_start, segment_start);
-    const std::int64_t span_end = std::min(window_start + static_cast<std::int64_t>(reader.window.size()),
+    const std::int64_t span_end = std::min(window_start + static_cast<std::int64_t>(reader.window_filled),
                                            segment_start + static_cast<std::int64_t>(s.size));
     reader.span = {};
     reader.span.bytes = reader.window.data() + (span_start - window_start);
@@ -158,21 +159,38 @@ std::int32_t read_vlq(SmfReader& reader)
 
 bool search_chunk(SmfReader& reader, const char (&tag)[5])
 {
-    int window[4];
+    // The last four bytes read, the latest lowest; compared whole with the
+    // tag. Inside the reader's span the bytes are scanned where they lie.
+    std::uint32_t wanted = 0;
+    for (int i = 0; i < 4; ++i)
+        wanted = (wanted << 8) | static_cast<unsigned char>(tag[i]);
+    std::uint32_t last = 0;
     for (int i = 0; i < 3; ++i) {
-        window[i] = read_byte(reader);
-        if (window[i] == -1)
+        int b = read_byte(reader);
+        if (b == -1)
             return false;
+        last = (last << 8) | static_cast<std::uint32_t>(b);
     }
     for (;;) {
-        window[3] = read_byte(reader);
-        if (window[3] == -1)
+        const std::int64_t at = reader.pos - reader.span.start;
+        if (at >= 0 && at < reader.span.size) {
+            const std::uint8_t* p = reader.span.bytes + at;
+            const std::uint8_t* end = reader.span.bytes + reader.span.size;
+            while (p != end) {
+                last = (last << 8) | *p++;
+                if (last == wanted) {
+                    reader.pos += p - (reader.span.bytes + at);
+                    return true;
+                }
+            }
+            reader.pos += end - (reader.span.bytes + at);
+            continue;
+        }
+        int b = read_byte_slow(reader);
+        if (b == -1)
             return false;
-        if (window[0] == static_cast<unsigned char>(tag[0]) && window[1] == static_cast<unsigned char>(tag[1])
-            && window[2] == static_cast<unsigned char>(tag[2]) && window[3] == static_cast<unsigned char>(tag[3]))
+        last = (last << 8) | static_cast<std::uint32_t>(b);
+        if (last == wanted)
             return true;
-        window[0] = window[1];
-        window[1] = window[2];
-        window[2] = window[3];
     }
 }

@@ -52,7 +52,8 @@ struct SmfReader {
     std::vector<std::int64_t> segment_starts;
     std::vector<std::shared_ptr<const void>> owners;   // keep the runs in memory alive
     std::vector<SmfSource> sources;
-    std::vector<std::uint8_t> window;                  // the source bytes read last
+    std::vector<std::uint8_t> window;                  // room for the source bytes read last
+    std::size_t window_filled = 0;                     // how many of them there are
     std::size_t window_size = 65536;
     std::size_t window_source = 0;
     std::int64_t window_offset = 0;

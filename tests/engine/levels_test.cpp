@@ -14,7 +14,6 @@ struct LevelBench {
     LevelBench()
     {
         cv = std::make_unique<Conversion>(config, SmfReader{});
-        allocate_channel_buffers(cv->streams);
         cv->state.midi_channel = 1;
         cv->state.track_program = 0;
     }

@@ -1,5 +1,6 @@
-// The level's cube-root step and the detune come from tables made once; both
-// must give exactly what pow gives, for every value a song can lead to.
+// The level's cube-root step comes from a table made once, the detune from
+// a memo of a conversion's own; both must give exactly what pow gives, for
+// every value a song can lead to.
 #include <algorithm>
 #include <cmath>
 
@@ -39,13 +40,17 @@ TEST(PowerTables, CubeRootStepEqualsPowForEveryProduct)
         EXPECT_EQ(cube_root_step(product), 0) << product;
 }
 
-TEST(PowerTables, DetuneEqualsPowForEveryBendAndRange)
+TEST(PowerTables, RememberedDetuneEqualsPowForEveryBendAndRange)
 {
     int mismatches = 0;
+    DetuneMemo memo;
+    // Every memo entry is taken over many times, and every value asked twice.
     for (std::int32_t range = -1; range <= 300; ++range) {
         for (std::int32_t bend = -1; bend <= 255; ++bend) {
-            const Detune table = detune_of(bend, range);
+            remembered_detune(memo, bend, range);
+            const Detune table = remembered_detune(memo, bend, range);
             const Detune direct = detune_by_pow(bend, range);
+            EXPECT_EQ(detune_of(bend, range).value, direct.value);
             if (table.wide != direct.wide || table.value != direct.value) {
                 ADD_FAILURE() << "bend " << bend << " range " << range;
                 if (++mismatches > 10)

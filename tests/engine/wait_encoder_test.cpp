@@ -15,7 +15,6 @@ struct SlotBench {
     SlotBench()
     {
         cv = std::make_unique<Conversion>(config, SmfReader{});
-        allocate_channel_buffers(cv->streams);
         cv->state.track_program = 0;   // octave 1: a note byte is its key
     }
 

@@ -1,5 +1,8 @@
 #include "engine/channel_buffers.h"
 
+#include <algorithm>
+
+#include "engine/convert_memory.h"
 #include "smf_test_helpers.h"
 
 namespace {
@@ -37,15 +40,27 @@ TEST_F(ChannelBuffers, EverySlotHasItsClassCapacityAndMessages)
     EXPECT_EQ(total, 351300);
 }
 
-TEST_F(ChannelBuffers, AllocationStartsEveryStreamEmpty)
+TEST_F(ChannelBuffers, StorageGrowsWithTheStreamAndIsKeptWhenItStartsAgain)
 {
     auto cv = conversion_over({});
-    allocate_channel_buffers(cv->streams);
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        const ChannelStream& s = cv->streams.stream[static_cast<std::size_t>(slot)];
-        ASSERT_NE(s.start, nullptr) << slot;
-        EXPECT_EQ(s.cursor, s.start) << slot;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        EXPECT_EQ(cv->streams.stream[static_cast<std::size_t>(slot)].allocated, 0) << slot;
+    ChannelStream& s = cv->streams.stream[3];
+    for (std::int32_t i = 0; i < 5000; ++i) {
+        append_byte(*cv, 3, static_cast<std::uint8_t>(i % 251));
+        // Never more than twice what the stream holds (or the first 1 KiB),
+        // never more than the slot's capacity.
+        ASSERT_LE(s.allocated, std::max<std::int32_t>(1024, 2 * bytes_used(s))) << i;
+        ASSERT_LE(s.allocated, 19333) << i;
     }
+    for (std::int32_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(s.start[i], static_cast<std::uint8_t>(i % 251)) << i;   // kept across every growth
+    const std::uint8_t* storage = s.start;
+    reset_stream(s);
+    for (std::int32_t i = 0; i < 5000; ++i)
+        append_byte(*cv, 3, 0x11);
+    EXPECT_EQ(s.start, storage);
+    EXPECT_EQ(bytes_used(s), 5000);
 }
 
 TEST_F(ChannelBuffers, StreamOfCapacityMinusTwoBytesFitsWithItsTerminator)
@@ -55,7 +70,6 @@ TEST_F(ChannelBuffers, StreamOfCapacityMinusTwoBytesFitsWithItsTerminator)
     for (const SlotClassRow& row : kClasses) {
         for (int slot : {row.first, row.last}) {
             auto cv = conversion_over({});
-            allocate_channel_buffers(cv->streams);
             for (std::int32_t i = 0; i < row.capacity - 2; ++i)
                 append_byte(*cv, slot, static_cast<std::uint8_t>(i));
             append_terminator(*cv, slot);
@@ -76,7 +90,6 @@ TEST_F(ChannelBuffers, OneMoreByteFailsAtOnceWithTheClassMessage)
         for (int slot : {row.first, row.last}) {
             console.clear();
             auto cv = conversion_over({});
-            allocate_channel_buffers(cv->streams);
             for (std::int32_t i = 0; i < row.capacity - 2; ++i)
                 append_byte(*cv, slot, 0x75);
             EXPECT_TRUE(ends_fatally([&] { append_byte(*cv, slot, 0x75); })) << slot;
@@ -90,7 +103,6 @@ TEST_F(ChannelBuffers, OneMoreByteFailsAtOnceWithTheClassMessage)
 TEST_F(ChannelBuffers, SixteenBitValueIsWrittenLowByteFirstWithinTheBudget)
 {
     auto cv = conversion_over({});
-    allocate_channel_buffers(cv->streams);
     append_u16(*cv, 20, 0x1234);
     const ChannelStream& s = cv->streams.stream[20];
     EXPECT_EQ(to_hex(Bytes(s.start, s.cursor)), "34 12");
@@ -100,5 +112,42 @@ TEST_F(ChannelBuffers, SixteenBitValueIsWrittenLowByteFirstWithinTheBudget)
         append_byte(*cv, 20, 0x00);
     EXPECT_TRUE(ends_fatally([&] { append_u16(*cv, 20, 0x1234); }));
     EXPECT_EQ(console, "Too long track! Memory over. #5\n");
+}
+}
+
+namespace {
+// A song of `notes` notes on as many channels as `chord` asks at once.
+Bytes chord_song(int notes, int chord)
+{
+    TrackBuilder t;
+    for (int i = 0; i < notes; ++i) {
+        for (int k = 0; k < chord; ++k)
+            t.event(0, {0x90, static_cast<std::uint8_t>(40 + k * 3 + i % 5), 0x64});
+        for (int k = 0; k < chord; ++k)
+            t.event(k == 0 ? 120 : 0, {0x80, static_cast<std::uint8_t>(40 + k * 3 + i % 5), 0x40});
+    }
+    t.end();
+    return smf_file(1, 480, {t});
+}
+
+TEST_F(ChannelBuffers, ABatchLendsItsBuffersFromFileToFileWithoutCarryingBytesOver)
+{
+    const Bytes long_song = chord_song(2000, 6);
+    const Bytes short_song = chord_song(3, 2);
+    const std::vector<std::uint8_t> short_alone =
+        convert_smf_bytes(empty_configuration(), ConversionSettings{}, short_song);
+    ChannelStreamTable buffers;
+    auto convert = [&](const Bytes& song) {
+        SmfReader reader;
+        reader_use_bytes(reader, song);
+        return convert_smf(empty_configuration(), ConversionSettings{}, std::move(reader), buffers);
+    };
+    const std::vector<std::uint8_t> long_image = convert(long_song);
+    const std::uint8_t* slot0 = buffers.stream[0].start;
+    ASSERT_NE(slot0, nullptr);
+    EXPECT_GT(buffers.stream[0].allocated, 1024);
+    EXPECT_EQ(to_hex(convert(short_song)), to_hex(short_alone));
+    EXPECT_EQ(buffers.stream[0].start, slot0);   // the same storage, not a new one
+    EXPECT_EQ(to_hex(convert(long_song)), to_hex(long_image));
 }
 }

@@ -57,7 +57,7 @@ void report_extra_notes(CompareContext& cx, std::size_t t, const TrackOutput& ou
             f.place = place_of(cx, track, 0, static_cast<std::int64_t>(n.start) * division_of(cx) / 48);
             f.what = "output channel " + std::to_string(out.channels[c]->index) + " plays note byte " +
                      std::to_string(n.pitch) + ", which no note of the song asks for";
-            cx.report.unexplained.push_back(f);
+            cx.report.unexplained.add(f);
         }
 }
 
@@ -66,7 +66,7 @@ void report_unassigned(CompareContext& cx)
     for (int c : cx.assignment.unassigned) {
         Finding f;
         f.what = "output channel " + std::to_string(c + 1) + " belongs to no track of the song";
-        cx.report.unexplained.push_back(f);
+        cx.report.unexplained.add(f);
     }
 }
 
@@ -115,8 +115,8 @@ ComparisonReport compare_song(const CompareInput& input)
         match_melodic_notes(cx, t, outputs[t]);
         report_extra_notes(cx, t, outputs[t]);
     }
-    for (std::vector<Finding>* list : {&report.missing, &report.moved, &report.length, &report.folded, &report.unexplained})
-        sort_findings(*list);
+    for (FindingList* list : {&report.missing, &report.moved, &report.length, &report.folded, &report.unexplained})
+        sort_findings(list->listed);
     report_unassigned(cx);
     copy_ignored(cx);
     check_tempo(cx);

@@ -15,7 +15,7 @@ void unlisted_programs(CompareContext& cx)
             f.place = place_of(cx, track, n.channel, n.start);
             f.program = n.program_on;
             f.what = "program " + std::to_string(n.program_on) + " is not listed (it plays PCM 0, envelope 0, an octave lower)";
-            cx.report.configuration.push_back(f);
+            cx.report.configuration.add(f);
         }
 }
 
@@ -34,7 +34,7 @@ void unlisted_drum_keys(CompareContext& cx)
             f.drum = true;
             f.program = h.program;
             f.what = "drum key " + std::to_string(h.key) + " has no row in drum set " + std::to_string(set);
-            cx.report.configuration.push_back(f);
+            cx.report.configuration.add(f);
         }
 }
 
@@ -48,7 +48,7 @@ void unnamed_pcm_numbers(CompareContext& cx)
             continue;
         Finding f;
         f.what = "PCM " + std::to_string(n) + " has no file name";
-        cx.report.configuration.push_back(f);
+        cx.report.configuration.add(f);
     }
 }
 }

@@ -62,16 +62,6 @@ int note_at(const TrackOutput& out, std::size_t channel, std::uint64_t start)
     return -1;
 }
 
-// A melodic note of the track starts at this output time: melodic notes take
-// the first channel that sounds no melodic note, the drum channels too.
-bool melodic_note_at(const CompareContext& cx, const SongTrack& track, std::uint64_t time)
-{
-    for (const MelodicNote& n : track.notes)
-        if (grid_time(n.start, division_of(cx)) == time)
-            return true;
-    return false;
-}
-
 // A melodic note put on the hit's channel ends it; when it comes so much
 // later that the time to it is written as a long rest, the hit takes the
 // rest's first 192 ticks.
@@ -87,28 +77,30 @@ std::string shared_channel_reason(const OutputChannel& channel, std::size_t i, s
     return std::string();
 }
 
-void match_hit(CompareContext& cx, const SongTrack& track, TrackOutput& out, std::size_t channel, const DrumHit& h,
-               const DrumHit* next)
+void match_hit(CompareContext& cx, const SongTrack& track, const TrackTimes& times, TrackOutput& out,
+               std::size_t channel, const DrumHit& h, const DrumHit* next)
 {
     const int division = division_of(cx);
     const std::uint64_t start = grid_time(h.start, division);
     if (next && grid_time(next->start, division) == start) {
         Finding f = hit_finding(cx, track, h);
         f.reason = "hit again at the tick it started";
-        cx.report.missing.push_back(f);
+        cx.report.missing.add(f);
         return;
     }
     const int i = note_at(out, channel, start);
     if (i < 0) {
         Finding f = hit_finding(cx, track, h);
-        f.reason = melodic_note_at(cx, track, start) ? "a melodic note of its track, put on its channel at the tick it "
+        // Melodic notes take the first channel that sounds no melodic note,
+        // the drum channels too.
+        f.reason = times.note_starts.count(start) ? "a melodic note of its track, put on its channel at the tick it "
                                                        "starts, takes its place"
-                                                     : missing_reason(track, h.start);
+                                                  : missing_reason(times, h.start);
         if (f.reason.empty()) {
             f.what = "missing";
-            cx.report.unexplained.push_back(f);
+            cx.report.unexplained.add(f);
         }
-        cx.report.missing.push_back(f);
+        cx.report.missing.add(f);
         return;
     }
     out.accounted[channel][static_cast<std::size_t>(i)] = true;
@@ -130,11 +122,11 @@ void match_hit(CompareContext& cx, const SongTrack& track, TrackOutput& out, std
     f.reason = shared_channel_reason(*out.channels[channel], static_cast<std::size_t>(i),
                                      grid_time(next->start, division));
     if (!f.reason.empty()) {
-        cx.report.length.push_back(f);
+        cx.report.length.add(f);
         return;
     }
     f.what = "drum hit of another length";
-    cx.report.unexplained.push_back(f);
+    cx.report.unexplained.add(f);
 }
 }
 
@@ -152,6 +144,7 @@ void match_drum_hits(CompareContext& cx, std::size_t t, TrackOutput& out)
 {
     const SongTrack& track = cx.song.tracks[t];
     const std::vector<int> of_key = channels_of_keys(track, out);
+    const TrackTimes times = track_times(track, division_of(cx));
     for (std::size_t k = 0; k < track.drum_keys.size(); ++k) {
         std::vector<const DrumHit*> hits;
         for (const DrumHit& h : track.hits)
@@ -161,10 +154,10 @@ void match_drum_hits(CompareContext& cx, std::size_t t, TrackOutput& out)
             if (of_key[k] < 0) {
                 Finding f = hit_finding(cx, track, *hits[i]);
                 f.what = "no channel of the output plays this drum key";
-                cx.report.unexplained.push_back(f);
+                cx.report.unexplained.add(f);
                 continue;
             }
-            match_hit(cx, track, out, static_cast<std::size_t>(of_key[k]), *hits[i],
+            match_hit(cx, track, times, out, static_cast<std::size_t>(of_key[k]), *hits[i],
                       i + 1 < hits.size() ? hits[i + 1] : nullptr);
         }
     }

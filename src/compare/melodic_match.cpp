@@ -20,7 +20,7 @@ struct Expected {
     int pitch = 0;
     std::uint64_t start = 0;
     std::uint64_t end = 0;       // the written end on the grid (the track's end when there is none)
-    std::string held;            // why the converter never releases it
+    const char* held = nullptr;  // why the converter never releases it
 };
 
 struct Candidate {
@@ -51,7 +51,7 @@ int octave_of(const CompareContext& cx, int program)
                                                                          : 1;
 }
 
-std::string held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
+const char* held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
 {
     if (n.end < 0)
         return "no note-off releases it";
@@ -59,7 +59,7 @@ std::string held_reason(const CompareContext& cx, const MelodicNote& n, int fold
         return "its note-off falls on the drum part, which passes note-offs over";
     if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
         return "its note-off folds onto another key under the program changed since";
-    return std::string();
+    return nullptr;
 }
 
 Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
@@ -144,13 +144,28 @@ struct SameKeyGroup {
 struct TrackMatch {
     CompareContext& cx;
     const SongTrack& track;
+    const TrackTimes& times;
     TrackOutput& out;
     NoteIndex index;
     std::vector<SameKeyGroup> groups;
     std::map<const MelodicNote*, std::size_t> group_of;
     std::set<std::pair<int, std::uint64_t>> starts;   // pitch and start of every note
     std::set<std::uint64_t> refreshes;                // output times of the track's refreshes
+    // By pitch: the notes accounted for in the first pass, by start.
+    std::map<int, std::vector<std::pair<std::uint64_t, std::uint64_t>>> placed;
 };
+
+void index_placed(TrackMatch& m)
+{
+    for (std::size_t c = 0; c < m.out.channels.size(); ++c)
+        for (std::size_t i = 0; i < m.out.channels[c]->notes.size(); ++i)
+            if (m.out.accounted[c][i]) {
+                const PlayedNote& p = m.out.channels[c]->notes[i];
+                m.placed[p.pitch].push_back({p.start, p.start + p.length});
+            }
+    for (auto& entry : m.placed)
+        std::sort(entry.second.begin(), entry.second.end());
+}
 
 // A note that restarts its key at the very tick the note before it ends,
 // where a controller change or a pitch bend sends the channel's note again:
@@ -165,12 +180,16 @@ bool joined_to_note_before(const TrackMatch& m, const Expected& e)
 {
     if (!tied_on(m, e.start))
         return false;
-    for (std::size_t c = 0; c < m.out.channels.size(); ++c)
-        for (std::size_t i = 0; i < m.out.channels[c]->notes.size(); ++i) {
-            const PlayedNote& p = m.out.channels[c]->notes[i];
-            if (p.pitch == e.pitch && p.start < e.start && p.start + p.length > e.start && m.out.accounted[c][i])
-                return true;
-        }
+    auto at = m.placed.find(e.pitch);
+    if (at == m.placed.end())
+        return false;
+    // The notes of the pitch that start before it, the latest first; a track
+    // has at most so many channels that could still sound.
+    const auto& notes = at->second;
+    auto it = std::lower_bound(notes.begin(), notes.end(), std::make_pair(e.start, std::uint64_t{0}));
+    for (int looked = 0; it != notes.begin() && looked < fm_limits::kSlotsPerTrack; ++looked)
+        if ((--it)->second > e.start)
+            return true;
     return false;
 }
 
@@ -226,10 +245,7 @@ std::string cut_reason(TrackMatch& m, const Expected& e, const Candidate& c, std
 // A drum hit of the track starts at this output time.
 bool drum_hit_at(const TrackMatch& m, std::uint64_t time)
 {
-    for (const DrumHit& h : m.track.hits)
-        if (grid_time(h.start, division_of(m.cx)) == time)
-            return true;
-    return false;
+    return m.times.hit_starts.count(time) > 0;
 }
 
 std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end)
@@ -238,8 +254,8 @@ std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, 
     if (channel.drum && played_end < e.end && next_note_starts_at(channel, c.note, played_end))
         return "put on a drum channel of its track (a melodic note takes the first channel sounding none), where "
                "the next hit ends it";
-    if (!e.held.empty())
-        return "left sounding to the end of its track: " + e.held;
+    if (e.held)
+        return std::string("left sounding to the end of its track: ") + e.held;
     if (e.folded == 0)
         return "a folded key of 0 leaves its channel free for the next note";
     if (same_key_twice(m, e, played_end))
@@ -256,7 +272,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     const PlayedNote& p = played(m.out, c);
     const std::uint64_t played_end = p.start + p.length;
     CompareContext& cx = m.cx;
-    if (played_end == e.end && e.held.empty()) {
+    if (played_end == e.end && !e.held) {
         if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
             ++cx.report.moved_within_grid;
         return;
@@ -267,14 +283,14 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     f.reason = length_reason(m, e, c, played_end);
     if (!f.reason.empty()) {
         if (played_end != e.end)
-            cx.report.length.push_back(f);
+            cx.report.length.add(f);
         return;
     }
     f.start_moved = false;
     f.shift_ms = f.played_ms - f.written_ms;
-    cx.report.moved.push_back(f);
+    cx.report.moved.add(f);
     f.what = "end moved";
-    cx.report.unexplained.push_back(f);
+    cx.report.unexplained.add(f);
 }
 
 // Why a note has no note of its own in the output; empty when it cannot be told.
@@ -288,7 +304,7 @@ std::string absence_reason(const TrackMatch& m, const Expected& e)
         return "tied to the note before it: it restarts its key where that note ends, with a controller change";
     if (drum_hit_at(m, e.start))
         return "put on a drum channel of its track and hit over at the tick it starts";
-    return missing_reason(m.track, e.note->start);
+    return missing_reason(m.times, e.note->start);
 }
 
 void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
@@ -297,9 +313,9 @@ void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
     f.reason = reason;
     if (f.reason.empty()) {
         f.what = "missing";
-        m.cx.report.unexplained.push_back(f);
+        m.cx.report.unexplained.add(f);
     }
-    m.cx.report.missing.push_back(f);
+    m.cx.report.missing.add(f);
 }
 
 void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
@@ -309,10 +325,10 @@ void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
     f.shift_ms = ms_at(m.cx, e.note->start, shift);
     if (e.note->start > kLastCountableTick)
         f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
-    m.cx.report.moved.push_back(f);
+    m.cx.report.moved.add(f);
     if (f.reason.empty()) {
         f.what = "start moved";
-        m.cx.report.unexplained.push_back(f);
+        m.cx.report.unexplained.add(f);
     }
 }
 
@@ -322,17 +338,17 @@ void report_folded(TrackMatch& m, const Expected& e)
         return;
     Finding f = note_finding(m.cx, m.track, *e.note);
     f.octaves = (e.folded - e.note->key) / 12;
-    m.cx.report.folded.push_back(f);
+    m.cx.report.folded.add(f);
 }
 
 // The first pass: notes at their place. False for a note still to be found.
 bool match_in_place(TrackMatch& m, const Expected& e)
 {
     report_folded(m, e);
-    if (e.held.empty() && e.start == e.end) {
+    if (!e.held && e.start == e.end) {
         Finding f = note_finding(m.cx, m.track, *e.note);
         f.reason = "released at the tick it started";
-        m.cx.report.missing.push_back(f);
+        m.cx.report.missing.add(f);
         return true;
     }
     Candidate c;
@@ -358,26 +374,18 @@ void match_elsewhere(TrackMatch& m, const Expected& e)
 }
 }
 
-std::string missing_reason(const SongTrack& track, std::int64_t tick)
+std::string missing_reason(const TrackTimes& times, std::int64_t tick)
 {
     if (tick > kLastCountableTick)
         return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
-    int sounding = 0;
-    for (const MelodicNote& n : track.notes)
-        sounding += n.start < tick && (n.end < 0 || n.end > tick);
-    for (int key : track.drum_keys)
-        for (const DrumHit& h : track.hits)
-            if (h.key == key) {
-                sounding += h.start < tick;
-                break;
-            }
-    return sounding >= fm_limits::kSlotsPerTrack ? "beyond the slots of the track" : std::string();
+    return channels_open_at(times, tick) >= fm_limits::kSlotsPerTrack ? "beyond the slots of the track" : std::string();
 }
 
 void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
 {
     const SongTrack& track = cx.song.tracks[t];
-    TrackMatch m{cx, track, out, index_notes(out), {}, {}, {}, {}};
+    const TrackTimes times = track_times(track, division_of(cx));
+    TrackMatch m{cx, track, times, out, index_notes(out), {}, {}, {}, {}, {}};
     std::vector<Expected> expected;
     expected.reserve(track.notes.size());
     for (const MelodicNote& n : track.notes) {
@@ -391,6 +399,7 @@ void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
     for (const Expected& e : expected)
         if (!match_in_place(m, e))
             left.push_back(&e);
+    index_placed(m);
     for (const Expected* e : left)
         match_elsewhere(m, *e);
 }

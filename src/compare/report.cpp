@@ -10,6 +10,14 @@ long room_warnings(const ComparisonReport& r)
 
 bool has_strict_findings(const ComparisonReport& r)
 {
-    return !r.missing.empty() || !r.moved.empty() || !r.length.empty() || !r.folded.empty() ||
-           !r.configuration.empty() || !r.unexplained.empty();
+    return r.missing.count() + r.moved.count() + r.length.count() + r.folded.count() + r.configuration.count() +
+               r.unexplained.count() > 0;
+}
+
+void FindingList::add(const Finding& finding)
+{
+    if (listed.size() < kListedFindings)
+        listed.push_back(finding);
+    else
+        ++more;
 }

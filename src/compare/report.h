@@ -29,6 +29,17 @@ struct Finding {
     int program = -1;            // folded, configuration
 };
 
+// Findings of one kind: the first kListedFindings listed, the rest counted,
+// so that a song compared with the wrong file keeps to bounded memory.
+constexpr std::size_t kListedFindings = 1000;
+
+struct FindingList {
+    std::vector<Finding> listed;
+    long more = 0;
+    void add(const Finding& finding);
+    long count() const { return static_cast<long>(listed.size()) + more; }
+};
+
 struct IgnoredLine {
     std::string kind;
     long count = 0;
@@ -63,20 +74,20 @@ struct ComparisonReport {
     long fm_bytes = 0;
     std::string config_path;                 // empty without --config
 
-    std::vector<Finding> missing;            // 1
-    std::vector<Finding> moved;              // 2
+    FindingList missing;            // 1
+    FindingList moved;              // 2
     long moved_within_grid = 0;
-    std::vector<Finding> length;             // 3
+    FindingList length;             // 3
     long drum_hits_at_hit_length = 0;
-    std::vector<Finding> folded;             // 4
+    FindingList folded;             // 4
     std::vector<IgnoredLine> ignored;        // 5
     std::vector<TempoLine> tempo;            // 6
     double song_seconds = 0;
     double output_seconds = 0;
     std::vector<RoomLine> room;              // 7
     bool config_checked = false;             // 8
-    std::vector<Finding> configuration;
-    std::vector<Finding> unexplained;
+    FindingList configuration;
+    FindingList unexplained;
 };
 
 long room_warnings(const ComparisonReport& report);

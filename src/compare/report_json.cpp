@@ -100,9 +100,10 @@ std::string array(const std::vector<T>& items, F to_json)
     return out + "]";
 }
 
-std::string findings(const std::vector<Finding>& list)
+// The findings listed; the summary counts them all.
+std::string findings(const FindingList& list)
 {
-    return array(list, finding_json);
+    return array(list.listed, finding_json);
 }
 
 std::string ignored_json(const IgnoredLine& i)
@@ -148,17 +149,17 @@ std::string summary_json(const ComparisonReport& r)
     for (const IgnoredLine& i : r.ignored)
         ignored += i.count;
     Fields f;
-    f.add("missing", static_cast<long>(r.missing.size()));
-    f.add("moved", static_cast<long>(r.moved.size()));
+    f.add("missing", r.missing.count());
+    f.add("moved", r.moved.count());
     f.add("moved_within_grid", r.moved_within_grid);
-    f.add("length", static_cast<long>(r.length.size()));
+    f.add("length", r.length.count());
     f.add("drum_hits_at_hit_length", r.drum_hits_at_hit_length);
-    f.add("folded", static_cast<long>(r.folded.size()));
+    f.add("folded", r.folded.count());
     f.add("ignored_events", ignored);
     f.add("tempo_changes", static_cast<long>(r.tempo.size()));
     f.add("room_warnings", room_warnings(r));
-    f.add("configuration", r.config_checked ? std::to_string(r.configuration.size()) : std::string("null"));
-    f.add("unexplained", static_cast<long>(r.unexplained.size()));
+    f.add("configuration", r.config_checked ? std::to_string(r.configuration.count()) : std::string("null"));
+    f.add("unexplained", r.unexplained.count());
     return f.object();
 }
 }

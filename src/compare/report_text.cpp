@@ -76,10 +76,12 @@ std::string folded(const Finding& f)
                        f.program);
 }
 
-void notes_section(std::string& out, const std::vector<Finding>& list, std::string (*detail)(const Finding&))
+void notes_section(std::string& out, const FindingList& list, std::string (*detail)(const Finding&))
 {
-    for (const Finding& f : list)
+    for (const Finding& f : list.listed)
         out += finding_line(f, detail ? detail(f) : std::string());
+    if (list.more > 0)
+        out += "   ... and " + std::to_string(list.more) + " more, not listed\n";
 }
 
 std::string unexplained_detail(const Finding& f)
@@ -132,15 +134,15 @@ void heading(std::string& out, const ComparisonReport& r)
 
 void first_sections(std::string& out, const ComparisonReport& r)
 {
-    out += "1. Notes missing from the output: " + count_or_none(r.missing.size()) + "\n";
+    out += "1. Notes missing from the output: " + count_or_none(static_cast<std::size_t>(r.missing.count())) + "\n";
     notes_section(out, r.missing, nullptr);
-    out += "2. Notes moved by more than half a step of the grid: " + count_or_none(r.moved.size()) + " (" +
+    out += "2. Notes moved by more than half a step of the grid: " + count_or_none(static_cast<std::size_t>(r.moved.count())) + " (" +
            std::to_string(r.moved_within_grid) + " moved within the grid)\n";
     notes_section(out, r.moved, shift);
-    out += "3. Notes longer or shorter than written: " + count_or_none(r.length.size()) + " (" +
+    out += "3. Notes longer or shorter than written: " + count_or_none(static_cast<std::size_t>(r.length.count())) + " (" +
            std::to_string(r.drum_hits_at_hit_length) + " drum hits at the driver's hit length, by design)\n";
     notes_section(out, r.length, lengths);
-    out += "4. Keys moved by octaves into a program's range: " + count_or_none(r.folded.size()) + "\n";
+    out += "4. Keys moved by octaves into a program's range: " + count_or_none(static_cast<std::size_t>(r.folded.count())) + "\n";
     notes_section(out, r.folded, folded);
 }
 
@@ -162,11 +164,13 @@ void later_sections(std::string& out, const ComparisonReport& r)
     if (!r.config_checked) {
         out += "8. Configuration: not checked (no --config)\n";
     } else {
-        out += "8. Configuration: " + count_or_none(r.configuration.size()) + "\n";
-        for (const Finding& f : r.configuration)
+        out += "8. Configuration: " + count_or_none(static_cast<std::size_t>(r.configuration.count())) + "\n";
+        for (const Finding& f : r.configuration.listed)
             out += "   " + (f.place.track > 0 ? place_text(f.place) + ": " : std::string()) + f.what + "\n";
+        if (r.configuration.more > 0)
+            out += "   ... and " + std::to_string(r.configuration.more) + " more, not listed\n";
     }
-    out += "Unexplained: " + count_or_none(r.unexplained.size()) + "\n";
+    out += "Unexplained: " + count_or_none(static_cast<std::size_t>(r.unexplained.count())) + "\n";
     notes_section(out, r.unexplained, unexplained_detail);
 }
 }
@@ -176,14 +180,14 @@ std::string summary_line(const ComparisonReport& r)
     long ignored = 0;
     for (const IgnoredLine& i : r.ignored)
         ignored += i.count;
-    return "Summary: " + std::to_string(r.missing.size()) + " missing, " + std::to_string(r.moved.size()) +
-           " moved (" + std::to_string(r.moved_within_grid) + " within the grid), " + std::to_string(r.length.size()) +
+    return "Summary: " + std::to_string(r.missing.count()) + " missing, " + std::to_string(r.moved.count()) +
+           " moved (" + std::to_string(r.moved_within_grid) + " within the grid), " + std::to_string(r.length.count()) +
            " longer or shorter (" + plural(static_cast<std::size_t>(r.drum_hits_at_hit_length), "drum hit") +
-           " at the hit length), " + std::to_string(r.folded.size()) + " folded, " +
+           " at the hit length), " + std::to_string(r.folded.count()) + " folded, " +
            plural(static_cast<std::size_t>(ignored), "ignored event") + ", " + plural(r.tempo.size(), "tempo change") +
            ", " + plural(static_cast<std::size_t>(room_warnings(r)), "room warning") + ", " +
-           (r.config_checked ? plural(r.configuration.size(), "configuration gap") : std::string("configuration unchecked")) +
-           ", " + std::to_string(r.unexplained.size()) + " unexplained\n";
+           (r.config_checked ? plural(static_cast<std::size_t>(r.configuration.count()), "configuration gap") : std::string("configuration unchecked")) +
+           ", " + std::to_string(r.unexplained.count()) + " unexplained\n";
 }
 
 std::string report_text(const ComparisonReport& r)

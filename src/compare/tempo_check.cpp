@@ -36,7 +36,7 @@ void check_track(CompareContext& cx, std::size_t t)
             Finding f;
             f.place = line.place;
             f.what = "a tempo change that the output does not carry";
-            cx.report.unexplained.push_back(f);
+            cx.report.unexplained.add(f);
             continue;
         }
         line.played_bpm = tempo_bpm(static_cast<std::uint16_t>(line.value));

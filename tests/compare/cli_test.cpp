@@ -114,6 +114,7 @@ TEST(CompareCommand, ErrorsAreClear)
 {
     Demo demo;
     demo.dir.write("text.fm", ascii("not a song at all"));
+    demo.dir.write("huge.mid", Bytes((3u << 20) + 1, 0));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -124,6 +125,7 @@ TEST(CompareCommand, ErrorsAreClear)
         {{"--compare", "demo.fm", "demo.fm"}, 1, "rzkdump: demo.fm: not a Standard MIDI File (no MThd header chunk)\n"},
         {{"--compare", "demo.mid", "text.fm"}, 1, "rzkdump: text.fm: not an .fm file (it does not begin with RZKM)\n"},
         {{"--compare", "demo.mid", "."}, 1, "rzkdump: .: not an ordinary file; not read\n"},
+        {{"--compare", "huge.mid", "demo.fm"}, 1, "rzkdump: huge.mid: larger than 3145728 bytes; not read\n"},
         {{"--compare", "demo.mid"}, 2, "rzkdump: --compare takes a MIDI file and an .fm file\nTry 'rzkdump --help'.\n"},
         {{"--compare", "demo.mid", "demo.fm", "--svg", "x.svg"}, 2,
          "rzkdump: unknown option '--svg' with --compare\nTry 'rzkdump --help'.\n"},

@@ -25,17 +25,17 @@ TEST(Pedal, IgnoredUnlessTheConversionAppliesIt)
     ASSERT_EQ(ignored.ignored.size(), 1u);
     EXPECT_EQ(ignored.ignored[0].kind, "controller 64 (sustain pedal)");
     EXPECT_EQ(ignored.ignored[0].count, 2);
-    EXPECT_TRUE(ignored.unexplained.empty());
+    EXPECT_EQ(ignored.unexplained.count(), 0);
 
     // Told that the pedal is applied, the comparison expects C4 to last until
     // the pedal goes up; today's conversion ends it at its note-off.
     const ComparisonReport applied = compare_bytes(smf, fm, &config, true);
     EXPECT_TRUE(applied.ignored.empty());
-    ASSERT_EQ(applied.unexplained.size(), 1u);
-    EXPECT_EQ(applied.unexplained[0].what, "end moved");
-    EXPECT_EQ(applied.unexplained[0].key, 60);
-    EXPECT_DOUBLE_EQ(applied.unexplained[0].written_ms, 750.0);
-    EXPECT_DOUBLE_EQ(applied.unexplained[0].played_ms, 250.0);
+    ASSERT_EQ(applied.unexplained.count(), 1);
+    EXPECT_EQ(applied.unexplained.listed[0].what, "end moved");
+    EXPECT_EQ(applied.unexplained.listed[0].key, 60);
+    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].written_ms, 750.0);
+    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].played_ms, 250.0);
 }
 
 // Tracks 1 and 2 both mark their channels 0; without a name on track 2 the
@@ -52,8 +52,8 @@ TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)
         one.end();
         two.event(48, {0x90, 72, 100}).event(24, {0x90, 74, 100}).event(24, {0x80, 72, 0}).event(0, {0x80, 74, 0}).end();
         const ComparisonReport r = compare_converted(smf_file(1, 96, {one, two}));
-        EXPECT_TRUE(r.unexplained.empty()) << chord << " notes in track 1";
-        EXPECT_TRUE(r.missing.empty()) << chord << " notes in track 1";
+        EXPECT_EQ(r.unexplained.count(), 0) << chord << " notes in track 1";
+        EXPECT_EQ(r.missing.count(), 0) << chord << " notes in track 1";
         std::vector<int> tracks;
         for (const RoomLine& line : r.room)
             if (line.what == "channel")

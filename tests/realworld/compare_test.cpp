@@ -47,18 +47,18 @@ struct Totals {
     void add(const ComparisonReport& r, double ms)
     {
         ++songs;
-        missing += static_cast<long>(r.missing.size());
-        moved += static_cast<long>(r.moved.size());
+        missing += r.missing.count();
+        moved += r.moved.count();
         within_grid += r.moved_within_grid;
-        length += static_cast<long>(r.length.size());
+        length += r.length.count();
         drum_hits += r.drum_hits_at_hit_length;
-        folded += static_cast<long>(r.folded.size());
+        folded += r.folded.count();
         for (const IgnoredLine& i : r.ignored)
             ignored += i.count;
         tempo += static_cast<long>(r.tempo.size());
         warnings += room_warnings(r);
-        config_gaps += static_cast<long>(r.configuration.size());
-        unexplained += static_cast<long>(r.unexplained.size());
+        config_gaps += r.configuration.count();
+        unexplained += r.unexplained.count();
         milliseconds.push_back(ms);
     }
     void print(const char* what)
@@ -104,7 +104,7 @@ protected:
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         totals.add(report, took.count());
         std::printf("  %-32s %7.1f ms  %s", name.c_str(), took.count(), summary_line(report).c_str());
-        EXPECT_TRUE(report.unexplained.empty()) << report_text(report);
+        EXPECT_EQ(report.unexplained.count(), 0) << report_text(report);
     }
 
     std::vector<std::string> songs_;

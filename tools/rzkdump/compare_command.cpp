@@ -21,8 +21,9 @@ constexpr int kCompared = 0;
 constexpr int kError = 1;
 constexpr int kUsage = 2;
 constexpr int kStrictFindings = 3;
-// The song is held whole while it is compared, with its notes.
-constexpr std::size_t kLargestSong = 8u << 20;
+// The song is held whole while it is compared, with its notes: a song of
+// this size, all notes, keeps the comparison under 256 MB.
+constexpr std::size_t kLargestSong = 3u << 20;
 
 struct CompareOptions {
     std::vector<std::string> files;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "compare/grid.h"
-#include "compare/melodic_match.h"
+#include "compare/track_times.h"
 #include "engine/drum_notes.h"
 #include "engine/wait_encoder.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compare/grid.h"
+#include "output/format_limits.h"
 
 TrackTimes track_times(const SongTrack& track, int division)
 {
@@ -36,4 +37,11 @@ long channels_open_at(const TrackTimes& t, std::int64_t tick)
     };
     const long ended = static_cast<long>(std::upper_bound(t.ends.begin(), t.ends.end(), tick) - t.ends.begin());
     return before(t.starts) - ended + before(t.first_hits);
+}
+
+std::string missing_reason(const TrackTimes& times, std::int64_t tick)
+{
+    if (tick > kLastCountableTick)
+        return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
+    return channels_open_at(times, tick) >= fm_limits::kSlotsPerTrack ? "beyond the slots of the track" : std::string();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "compare/song_walk.h"
@@ -21,3 +22,8 @@ TrackTimes track_times(const SongTrack& track, int division);
 // The channels a track holds open at `tick`: notes sounding and drum keys
 // hit before it.
 long channels_open_at(const TrackTimes& times, std::int64_t tick);
+
+// Why a note or hit that should start at `tick` has no channel: more notes
+// than a track has slots sound then, or the converter's time runs out.
+// Empty when neither is the case.
+std::string missing_reason(const TrackTimes& times, std::int64_t tick);

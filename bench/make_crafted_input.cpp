@@ -17,39 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "smf_bytes.h"
+#include "smf_write/smf_write.h"
 
 namespace {
 
-void put(Bytes& out, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        out.push_back(static_cast<std::uint8_t>(b));
-}
-
-Bytes smf(int format, const std::vector<Bytes>& tracks)
-{
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    put_be(out, static_cast<std::uint32_t>(format), 2);
-    put_be(out, static_cast<std::uint32_t>(tracks.size()), 2);
-    put_be(out, 480, 2);
-    for (const Bytes& t : tracks) {
-        put(out, {'M', 'T', 'r', 'k'});
-        put_be(out, static_cast<std::uint32_t>(t.size()), 4);
-        out.insert(out.end(), t.begin(), t.end());
-    }
-    return out;
-}
+using Bytes = SmfBytes;
 
 // A few notes on channel 1, with the end of the track.
 void put_notes(Bytes& t)
 {
     for (int i = 0; i < 16; ++i) {
-        put(t, {0, 0x90, 60 + i % 12, 100});
-        put_vlq(t, 240);
-        put(t, {0x80, 60 + i % 12, 0});
+        put_event(t, 0, {0x90, 60 + i % 12, 100});
+        put_event(t, 240, {0x80, 60 + i % 12, 0});
     }
-    put(t, {0, 0xFF, 0x2F, 0x00});
+    put_end_event(t, 0);
 }
 
 Bytes strays(std::uint64_t size)
@@ -57,29 +38,32 @@ Bytes strays(std::uint64_t size)
     Bytes t = {0x00};
     for (std::uint64_t i = 0; i < size; ++i)
         t.push_back(static_cast<std::uint8_t>(i % 0x80));
-    put(t, {0xFF, 0x2F, 0x00});
-    return smf(1, {t});
+    t.insert(t.end(), {0xFF, 0x2F, 0x00});
+    return smf_file(1, 480, {t});
 }
 
 Bytes title(std::uint64_t size)
 {
     static const char words[] = "A very long title for a song ";
-    Bytes t = {0x00, 0xFF, 0x03};
-    put_vlq(t, static_cast<std::uint32_t>(size));
+    Bytes t;
+    put_vlq(t, 0);
+    put_meta_head(t, 0x03, static_cast<std::uint32_t>(size));
     for (std::uint64_t i = 0; i < size; ++i)
         t.push_back(static_cast<std::uint8_t>(words[i % (sizeof words - 1)]));
     put_notes(t);
-    return smf(1, {t});
+    return smf_file(1, 480, {t});
 }
 
 Bytes texts0(std::uint64_t size)
 {
-    Bytes t = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100};
+    Bytes t;
+    put_tempo_event(t, 0, 500000);
+    put_event(t, 0, {0x90, 60, 100});
     while (t.size() < size)
-        put(t, {1, 0xFF, 0x01, 0x02, 'l', 'a'});
-    put(t, {0, 0x80, 60, 0});
+        put_text_event(t, 1, 0x01, "la");
+    put_event(t, 0, {0x80, 60, 0});
     put_notes(t);
-    return smf(0, {t});
+    return smf_file(0, 480, {t});
 }
 
 Bytes config(std::uint64_t size)

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "smf_bytes.h"
+#include "smf_write/smf_write.h"
 
 namespace {
 
+using Bytes = SmfBytes;
+
 constexpr int kNotesPerTrack = 48;
 constexpr int kInstrumentTracks = 7;
-constexpr std::uint32_t kDivision = 480;
+constexpr std::uint16_t kDivision = 480;
 
 // A text-like payload: lyric lines, deterministic.
 void put_payload(Bytes& out, std::uint32_t size, std::uint32_t seed)
@@ -32,9 +34,7 @@ void put_payload(Bytes& out, std::uint32_t size, std::uint32_t seed)
 void put_text(Bytes& out, std::uint32_t delta, int type, std::uint32_t size, std::uint32_t seed)
 {
     put_vlq(out, delta);
-    out.push_back(0xFF);
-    out.push_back(static_cast<std::uint8_t>(type));
-    put_vlq(out, size);
+    put_meta_head(out, static_cast<std::uint8_t>(type), size);
     put_payload(out, size, seed);
 }
 
@@ -43,32 +43,18 @@ void put_text(Bytes& out, std::uint32_t delta, int type, std::uint32_t size, std
 void put_sysex(Bytes& out, std::uint32_t delta, std::uint32_t size, std::uint32_t seed)
 {
     put_vlq(out, delta);
-    out.push_back(0xF0);
-    put_vlq(out, size);
+    put_sysex_head(out, size);
     for (std::uint32_t i = 0; i + 1 < size; ++i)
         out.push_back(static_cast<std::uint8_t>((i * 7 + seed) & 0x7F));
     out.push_back(0xF7);
-}
-
-void put_event(Bytes& out, std::uint32_t delta, std::initializer_list<int> bytes)
-{
-    put_vlq(out, delta);
-    for (int b : bytes)
-        out.push_back(static_cast<std::uint8_t>(b));
 }
 
 // One instrument's part on `channel`: each note has a text and a SysEx block
 // of `block` bytes each while it sounds.
 void put_part(Bytes& out, int channel, std::uint32_t block, bool with_name)
 {
-    if (with_name) {
-        const std::string name = "Part " + std::to_string(channel + 1);
-        put_vlq(out, 0);
-        out.push_back(0xFF);
-        out.push_back(0x03);
-        put_vlq(out, static_cast<std::uint32_t>(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-    }
+    if (with_name)
+        put_text_event(out, 0, 0x03, "Part " + std::to_string(channel + 1));
     put_event(out, 0, {0xC0 | channel, channel * 8});
     for (int i = 0; i < kNotesPerTrack; ++i) {
         const int key = 48 + (i * 5 + channel * 3) % 24;
@@ -79,26 +65,13 @@ void put_part(Bytes& out, int channel, std::uint32_t block, bool with_name)
     }
 }
 
-void put_end(Bytes& out)
-{
-    put_event(out, 0, {0xFF, 0x2F, 0x00});
-}
-
-Bytes track_chunk(const Bytes& events)
-{
-    Bytes out = {'M', 'T', 'r', 'k'};
-    put_be(out, static_cast<std::uint32_t>(events.size()), 4);
-    out.insert(out.end(), events.begin(), events.end());
-    return out;
-}
-
 Bytes conductor()
 {
     Bytes t;
-    put_event(t, 0, {0xFF, 0x03, 0x0A, 'L', 'a', 'r', 'g', 'e', ' ', 's', 'o', 'n', 'g'});
-    put_event(t, 0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
-    put_event(t, 0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
-    put_end(t);
+    put_text_event(t, 0, 0x03, "Large song");
+    put_tempo_event(t, 0, 500000);
+    put_meta_event(t, 0, 0x58, {0x04, 0x02, 0x18, 0x08});
+    put_end_event(t, 0);
     return t;
 }
 
@@ -107,33 +80,24 @@ Bytes large_smf(int format, std::uint64_t target_size)
     // Every note carries two blocks; share the target size out among them.
     const std::uint64_t blocks = 2ull * kNotesPerTrack * kInstrumentTracks;
     const std::uint32_t block = static_cast<std::uint32_t>(target_size / blocks);
-    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    std::vector<Bytes> tracks;
     if (format == 1) {
-        put_be(out, 1, 2);
-        put_be(out, 1 + kInstrumentTracks, 2);
-        put_be(out, kDivision, 2);
-        const Bytes head = track_chunk(conductor());
-        out.insert(out.end(), head.begin(), head.end());
+        tracks.push_back(conductor());
         for (int c = 0; c < kInstrumentTracks; ++c) {
             Bytes part;
             put_part(part, c, block, true);
-            put_end(part);
-            const Bytes chunk = track_chunk(part);
-            out.insert(out.end(), chunk.begin(), chunk.end());
+            put_end_event(part, 0);
+            tracks.push_back(part);
         }
     } else {
-        put_be(out, 0, 2);
-        put_be(out, 1, 2);
-        put_be(out, kDivision, 2);
         Bytes track = conductor();
         track.resize(track.size() - 4);   // the conductor's end of track goes
         for (int c = 0; c < kInstrumentTracks; ++c)
             put_part(track, c, block, false);
-        put_end(track);
-        const Bytes chunk = track_chunk(track);
-        out.insert(out.end(), chunk.begin(), chunk.end());
+        put_end_event(track, 0);
+        tracks.push_back(track);
     }
-    return out;
+    return smf_file(static_cast<std::uint16_t>(format), kDivision, tracks);
 }
 
 }  // namespace

@@ -4,15 +4,16 @@
 #   bash bench/run.sh
 #
 #   1. the batch conversion of a set of real songs (`ostrel '*.mid'`, one
-#      process) against Debian's midicsv run over the same files;
+#      process) against Debian's midicsv run over the same files and against
+#      `cat` of the same files into one; then 5000 songs the same way;
 #   2. a 50 MB format 1 file and a 20 MB format 0 file (long text and SysEx
 #      events around a few hundred notes) against `cat` of the same file;
 #   3. time and peak memory as such a file grows 1x, 2x, 4x, 8x;
 #   4. peak memory for crafted inputs of 100 MB (CRAFTED_MB): data bytes
 #      without a status byte, a title, short text events in a format 0 file,
 #      and a configuration file;
-#   5. Google Benchmark micro-benchmarks of one conversion in memory and of
-#      the wait encoder.
+#   5. Google Benchmark micro-benchmarks of one conversion in memory (the demo
+#      song, fresh buffers every time) and of the wait encoder.
 #
 # Ratios are medians over interleaved rounds, so that a noisy machine slows
 # both sides alike. The songs are those of Debian's openttd-openmsx package,
@@ -102,6 +103,31 @@ printf '%d files, %d KB: ostrel %.4f s, midicsv %.4f s, ratio %s, ostrel peak %s
 verdict "batch time / midicsv time" "$(field "$result" 3)" 0.5
 verdict "batch peak memory (KB)" "$(field "$result" 4)" $peak_limit_kb
 
+# Against cat of the same files into one file; both through a shell, so that
+# neither side is charged for a shell the other does without.
+printf "%s '*.mid' > /dev/null\n" "$ostrel" > "$work/ostrel_all.sh"
+echo 'cat *.mid > "$0.out"' > "$work/cat_all.sh"
+result=$(cd "$batch" && side_by_side 5 "sh $work/ostrel_all.sh" "sh $work/cat_all.sh") || exit 1
+printf '%d files, %d KB: ostrel %.4f s, cat %.4f s, ratio %s\n' "$count" "$size_kb" \
+  "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)"
+verdict "batch time / cat time" "$(field "$result" 3)" 2
+
+echo
+echo "== 1b. a batch of 5000 songs (the real songs over and over) against cat of the same files"
+many=$work/many
+mkdir -p "$many"
+cp examples/rzk.cfg "$many"/
+songs=("$batch"/*.mid)
+for ((i = 0; i < 5000; i++)); do
+  cp "${songs[i % ${#songs[@]}]}" "$many/song$i.mid"
+done
+many_kb=$(($(cat "$many"/*.mid | wc -c) / 1024))
+result=$(cd "$many" && side_by_side 1 "sh $work/ostrel_all.sh" "sh $work/cat_all.sh") || exit 1
+printf '5000 files, %d KB: ostrel %.3f s, cat %.3f s, ratio %s, ostrel peak %s MB\n' "$many_kb" \
+  "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)" "$(mb "$(field "$result" 4)")"
+verdict "5000-song batch time / cat time" "$(field "$result" 3)" 2
+rm -rf "$many"
+
 echo
 echo "== 2. large inputs against cat of the same file"
 large=$work/large
@@ -161,7 +187,11 @@ done
 
 echo
 echo "== 5. micro-benchmarks"
-"$build/bench/micro_bench" --benchmark_min_time=0.5
+"$build/bench/micro_bench" --benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_out="$work/micro.csv" \
+  --benchmark_out_format=csv
+# The median of the demo song's conversion in memory, in milliseconds.
+demo_ms=$(awk -F, '$1 ~ /BM_ConvertDemoSong_median/ { printf "%.4f", $3 / 1e6 }' "$work/micro.csv")
+verdict "demo song in memory (ms)" "$demo_ms" 0.05
 
 echo
 echo "== targets"

@@ -1,5 +1,5 @@
-// Writes the seed corpora of the fuzz targets: Standard MIDI Files built with
-// the test fixtures' SMF builder (every kind of event the converter handles),
+// Writes the seed corpora of the fuzz targets: Standard MIDI Files written
+// with the SMF writer (every kind of event the converter handles),
 // small configuration texts, and the .fm images that converting the SMF seeds
 // gives, images with nested repeat sections, which the converter never
 // writes but a reader must bound, and the SMF seeds again behind switches and
@@ -24,9 +24,11 @@
 #include "config/config_reader.h"
 #include "engine/convert_memory.h"
 #include "output/file_layout.h"
-#include "support/smf_builder.h"
+#include "smf_write/smf_write.h"
 
 namespace {
+
+using Bytes = SmfBytes;
 
 Bytes read_bytes(const std::string& path)
 {
@@ -52,87 +54,89 @@ Bytes gs_message(int address_middle, int address_low, int value)
 
 // A conductor track: title, tempo, time and key signature, the fixed-length
 // meta events and a text event.
-TrackBuilder conductor()
+Bytes conductor()
 {
-    TrackBuilder t;
-    t.meta_text(0, 0x03, "Seed Song")
-        .meta(0, 0x00, {0x00, 0x01})
-        .meta(0, 0x54, {0x60, 0x00, 0x00, 0x00, 0x00})
-        .tempo(0, 500000)
-        .meta(0, 0x58, {0x04, 0x02, 0x18, 0x08})
-        .meta(0, 0x59, {0x00, 0x00})
-        .meta_text(0, 0x01, "text event")
-        .tempo(1920, 600000)
-        .meta(0, 0x58, {0x06, 0x03, 0x24, 0x08})
-        .end(1920);
+    Bytes t;
+    put_text_event(t, 0, 0x03, "Seed Song");
+    put_meta_event(t, 0, 0x00, {0x00, 0x01});
+    put_meta_event(t, 0, 0x54, {0x60, 0x00, 0x00, 0x00, 0x00});
+    put_tempo_event(t, 0, 500000);
+    put_meta_event(t, 0, 0x58, {0x04, 0x02, 0x18, 0x08});
+    put_meta_event(t, 0, 0x59, {0x00, 0x00});
+    put_text_event(t, 0, 0x01, "text event");
+    put_tempo_event(t, 1920, 600000);
+    put_meta_event(t, 0, 0x58, {0x06, 0x03, 0x24, 0x08});
+    put_end_event(t, 1920);
     return t;
 }
 
 // Chords, running status, a long note, controllers and pitch bend on a
 // melodic channel.
-TrackBuilder melody()
+Bytes melody()
 {
-    TrackBuilder t;
-    t.meta_text(0, 0x03, "Piano")
-        .meta(0, 0x20, {0x00})
-        .event(0, {0xC0, 0x05})
-        .event(0, {0xB0, 0x07, 0x64})
-        .event(0, {0xB0, 0x0A, 0x20})
-        .event(0, {0xB0, 0x5B, 0x40})
-        .event(0, {0xB0, 0x5D, 0x20})
-        .event(0, {0x90, 0x3C, 0x64})
-        .event(0, {0x40, 0x64})
-        .event(0, {0x43, 0x64})
-        .event(240, {0xB0, 0x01, 0x40})
-        .event(0, {0x0B, 0x50})
-        .event(240, {0xE0, 0x00, 0x50})
-        .event(240, {0x80, 0x3C, 0x40})
-        .event(0, {0x40, 0x40})
-        .event(0, {0x90, 0x43, 0x00})
-        .event(0, {0xB0, 0x65, 0x00})
-        .event(0, {0x64, 0x00})
-        .event(0, {0x06, 0x0C})
-        .event(0, {0xA0, 0x3C, 0x10})
-        .event(0, {0xD0, 0x20})
-        .event(0, {0x90, 0x30, 0x50})
-        .event(4000, {0x80, 0x30, 0x00})
-        .event(0, {0x90, 0x7F, 0x7F})
-        .event(1, {0x00, 0x01})
-        .event(1, {0x7F, 0x00})
-        .end(0);
+    Bytes t;
+    put_text_event(t, 0, 0x03, "Piano");
+    put_meta_event(t, 0, 0x20, {0x00});
+    put_event(t, 0, {0xC0, 0x05});
+    put_event(t, 0, {0xB0, 0x07, 0x64});
+    put_event(t, 0, {0xB0, 0x0A, 0x20});
+    put_event(t, 0, {0xB0, 0x5B, 0x40});
+    put_event(t, 0, {0xB0, 0x5D, 0x20});
+    put_event(t, 0, {0x90, 0x3C, 0x64});
+    put_event(t, 0, {0x40, 0x64});
+    put_event(t, 0, {0x43, 0x64});
+    put_event(t, 240, {0xB0, 0x01, 0x40});
+    put_event(t, 0, {0x0B, 0x50});
+    put_event(t, 240, {0xE0, 0x00, 0x50});
+    put_event(t, 240, {0x80, 0x3C, 0x40});
+    put_event(t, 0, {0x40, 0x40});
+    put_event(t, 0, {0x90, 0x43, 0x00});
+    put_event(t, 0, {0xB0, 0x65, 0x00});
+    put_event(t, 0, {0x64, 0x00});
+    put_event(t, 0, {0x06, 0x0C});
+    put_event(t, 0, {0xA0, 0x3C, 0x10});
+    put_event(t, 0, {0xD0, 0x20});
+    put_event(t, 0, {0x90, 0x30, 0x50});
+    put_event(t, 4000, {0x80, 0x30, 0x00});
+    put_event(t, 0, {0x90, 0x7F, 0x7F});
+    put_event(t, 1, {0x00, 0x01});
+    put_event(t, 1, {0x7F, 0x00});
+    put_end_event(t, 0);
     return t;
 }
 
 // Drum hits on channel 10, a GS rhythm part on channel 11 and a bend range.
-TrackBuilder drums()
+Bytes drums()
 {
-    TrackBuilder t;
-    t.meta_text(0, 0x03, "Drums")
-        .sysex(0, gs_message(0x1A, 0x15, 0x01))
-        .sysex(0, gs_message(0x21, 0x10, 0x4C))
-        .event(0, {0x99, 0x24, 0x64});
-    for (int i = 0; i < 8; ++i)
-        t.event(480, {0x26, 0x50}).event(0, {0x2A, 0x40});
-    t.event(0, {0x9A, 0x24, 0x64})
-        .event(960, {0x89, 0x24, 0x00})
-        .event(0, {0xB9, 0x07, 0x50})
-        .end(0);
+    Bytes t;
+    put_text_event(t, 0, 0x03, "Drums");
+    put_sysex_event(t, 0, gs_message(0x1A, 0x15, 0x01));
+    put_sysex_event(t, 0, gs_message(0x21, 0x10, 0x4C));
+    put_event(t, 0, {0x99, 0x24, 0x64});
+    for (int i = 0; i < 8; ++i) {
+        put_event(t, 480, {0x26, 0x50});
+        put_event(t, 0, {0x2A, 0x40});
+    }
+    put_event(t, 0, {0x9A, 0x24, 0x64});
+    put_event(t, 960, {0x89, 0x24, 0x00});
+    put_event(t, 0, {0xB9, 0x07, 0x50});
+    put_end_event(t, 0);
     return t;
 }
 
 // A track recognised as drums by its name, on an ordinary channel.
-TrackBuilder named_drum_track()
+Bytes named_drum_track()
 {
-    TrackBuilder t;
-    t.meta_text(0, 0x03, "Snare & Kick")
-        .event(0, {0x92, 0x26, 0x64})
-        .event(120, {0x26, 0x00})
-        .event(120, {0x26, 0x64})
-        .end(480);
+    Bytes t;
+    put_text_event(t, 0, 0x03, "Snare & Kick");
+    put_event(t, 0, {0x92, 0x26, 0x64});
+    put_event(t, 120, {0x26, 0x00});
+    put_event(t, 120, {0x26, 0x64});
+    put_end_event(t, 480);
     return t;
 }
 
-Bytes format1_song(int division)
+Bytes format1_song(std::uint16_t division)
 {
     return smf_file(1, division, {conductor(), melody(), drums(), named_drum_track()});
 }
@@ -140,50 +144,58 @@ Bytes format1_song(int division)
 // The same song as a format 0 file: every event in one track.
 Bytes format0_song()
 {
-    TrackBuilder t;
-    t.meta_text(0, 0x03, "Format Zero")
-        .meta_text(0, 0x03, "second name")
-        .tempo(0, 500000)
-        .meta(0, 0x58, {0x03, 0x02, 0x18, 0x08})
-        .sysex(0, gs_message(0x1A, 0x15, 0x01))
-        .meta_text(0, 0x01, "text")
-        .event(0, {0xC0, 0x10})
-        .event(0, {0x90, 0x3C, 0x64})
-        .event(0, {0x99, 0x24, 0x64})
-        .event(96, {0x80, 0x3C, 0x00})
-        .event(0, {0x91, 0x40, 0x64})
-        .meta_text(0, 0x06, "marker")
-        .event(96, {0x40, 0x00})
-        .event(0, {0xB2, 0x07, 0x64})
-        .event(0, {0xE3, 0x00, 0x60})
-        .event(0, {0xF7, 0x02, 0x00, 0xF7})
-        .event(192, {0x89, 0x24, 0x00})
-        .end(480);
+    Bytes t;
+    put_text_event(t, 0, 0x03, "Format Zero");
+    put_text_event(t, 0, 0x03, "second name");
+    put_tempo_event(t, 0, 500000);
+    put_meta_event(t, 0, 0x58, {0x03, 0x02, 0x18, 0x08});
+    put_sysex_event(t, 0, gs_message(0x1A, 0x15, 0x01));
+    put_text_event(t, 0, 0x01, "text");
+    put_event(t, 0, {0xC0, 0x10});
+    put_event(t, 0, {0x90, 0x3C, 0x64});
+    put_event(t, 0, {0x99, 0x24, 0x64});
+    put_event(t, 96, {0x80, 0x3C, 0x00});
+    put_event(t, 0, {0x91, 0x40, 0x64});
+    put_text_event(t, 0, 0x06, "marker");
+    put_event(t, 96, {0x40, 0x00});
+    put_event(t, 0, {0xB2, 0x07, 0x64});
+    put_event(t, 0, {0xE3, 0x00, 0x60});
+    put_event(t, 0, {0xF7, 0x02, 0x00, 0xF7});
+    put_event(t, 192, {0x89, 0x24, 0x00});
+    put_end_event(t, 480);
     return smf_file(0, 96, {t});
 }
 
 // Other data before the header and an unknown chunk between tracks.
 Bytes wrapped_song()
 {
-    TrackBuilder a;
-    a.event(0, {0x90, 0x3C, 0x64}).event(48, {0x80, 0x3C, 0x00}).end(0);
-    TrackBuilder b;
-    b.event(0, {0x3E, 0x64}).event(48, {0x3E, 0x00}).end(0);   // running status from track 1
-    return concat({Bytes{'R', 'I', 'F', 'F', 0x20, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'}, header_chunk(1, 2, 480), track_chunk(a),
-                   ascii("XYZW"), Bytes{0, 0, 0, 4, 1, 2, 3, 4}, track_chunk(b)});
+    Bytes a;
+    put_event(a, 0, {0x90, 0x3C, 0x64});
+    put_event(a, 48, {0x80, 0x3C, 0x00});
+    put_end_event(a, 0);
+    Bytes b;
+    put_event(b, 0, {0x3E, 0x64});   // running status from track 1
+    put_event(b, 48, {0x3E, 0x00});
+    put_end_event(b, 0);
+    Bytes file = {'R', 'I', 'F', 'F', 0x20, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+    put_header(file, 1, 2, 480);
+    put_track(file, a);
+    file.insert(file.end(), {'X', 'Y', 'Z', 'W', 0, 0, 0, 4, 1, 2, 3, 4});
+    put_track(file, b);
+    return file;
 }
 
 // Forty notes at once, then six drum keys: all 46 slots of a track.
 Bytes crowded_song()
 {
-    TrackBuilder t;
+    Bytes t;
     for (int key = 30; key < 70; ++key)
-        t.event(0, {0x90, key, 0x40});
+        put_event(t, 0, {0x90, key, 0x40});
     for (int key = 30; key < 70; ++key)
-        t.event(10, {0x80, key, 0x00});
+        put_event(t, 10, {0x80, key, 0x00});
     for (int key = 35; key < 41; ++key)
-        t.event(5, {0x99, key, 0x50});
-    t.end(0);
+        put_event(t, 5, {0x99, key, 0x50});
+    put_end_event(t, 0);
     return smf_file(1, 120, {t});
 }
 
@@ -196,8 +208,8 @@ void write_smf_seeds(const std::string& source_dir, const std::string& dir, std:
         {"format0.mid", format0_song()},
         {"wrapped.mid", wrapped_song()},
         {"crowded.mid", crowded_song()},
-        {"header_only.mid", header_chunk(1, 0, 480)},
-        {"smpte.mid", smf_file(1, 0xE728 - 0x10000, {melody()})},
+        {"header_only.mid", smf_file(1, 480, {})},
+        {"smpte.mid", smf_file(1, 0xE728, {melody()})},
     };
     for (const auto& [name, bytes] : seeds) {
         write_bytes(dir + "/" + name, bytes);
@@ -218,7 +230,7 @@ void write_config_seeds(const std::string& source_dir, const std::string& dir)
         {"long_token.cfg", "*pcmfile 7 " + std::string(300, 'x') + "\n*program " + std::string(40, '9') + " 1\n"},
     };
     for (const auto& [name, text] : seeds)
-        write_bytes(dir + "/" + name, ascii(text));
+        write_bytes(dir + "/" + name, Bytes(text.begin(), text.end()));
 }
 
 void write_fm_seeds(const std::string& source_dir, const std::string& dir, const std::vector<Bytes>& smf_seeds)

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
-#if defined(__GNUC__)
+// MinGW's own printf (the one its C++ library uses) takes the same
+// conversions as the POSIX one, %zu among them; the check follows it.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define OSTREL_PRINTF(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
+#elif defined(__GNUC__)
 #define OSTREL_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
 #define OSTREL_PRINTF(f, a)

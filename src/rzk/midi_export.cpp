@@ -5,23 +5,12 @@
 #include <initializer_list>
 
 #include "rzk/song.h"
+#include "smf_write/smf_write.h"
 
 namespace {
 constexpr int kDrumMidiChannel = 9;           // MIDI channel 10
 constexpr int kVelocityWithoutLevel = 100;
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
-
-void put_vlq(FmBytes& out, std::uint32_t value)
-{
-    std::uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value);
-    while (n-- > 0)
-        out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
-}
 
 // One event of a track: its bytes lie in the track's pool, so that a track
 // of a million notes is two small records a note.
@@ -47,10 +36,7 @@ struct TrackEvents {
                   std::size_t size)
     {
         const std::size_t first = pool.size();
-        pool.push_back(0xFF);
-        pool.push_back(type);
-        put_vlq(pool, static_cast<std::uint32_t>(size));
-        pool.insert(pool.end(), data, data + size);
+        put_meta(pool, type, data, size);
         events.push_back({time, sequence, order, static_cast<std::uint32_t>(first),
                           static_cast<std::uint32_t>(pool.size() - first)});
     }
@@ -140,19 +126,15 @@ void put_track_chunk(TrackEvents& track, std::uint64_t end, FmBytes& out)
             return a.order < b.order;
         return a.sequence < b.sequence;
     });
-    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
-    const std::size_t body = out.size();
+    const std::size_t body = begin_track(out);
     std::uint64_t now = 0;
     for (const MidiEvent& e : events) {
         put_vlq(out, static_cast<std::uint32_t>(e.time - now));
         out.insert(out.end(), track.pool.begin() + e.offset, track.pool.begin() + e.offset + e.size);
         now = e.time;
     }
-    put_vlq(out, static_cast<std::uint32_t>(std::max(end, now) - now));
-    out.insert(out.end(), {0xFF, 0x2F, 0x00});
-    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - body);
-    for (int i = 0; i < 4; ++i)
-        out[body - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    put_end_event(out, static_cast<std::uint32_t>(std::max(end, now) - now));
+    end_track(out, body);
 }
 }
 
@@ -186,11 +168,8 @@ FmBytes export_midi(const FmBytes& file)
         throw FmError("the music lasts " + std::to_string(end) + " ticks, too long for a MIDI file");
 
     const std::size_t tracks = std::max<std::size_t>(song.plays.size(), 1);
-    FmBytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    out.push_back(u8(static_cast<int>(tracks >> 8)));
-    out.push_back(u8(static_cast<int>(tracks)));
-    out.push_back(0);
-    out.push_back(static_cast<std::uint8_t>(kTicksPerQuarter));
+    FmBytes out;
+    put_header(out, 1, static_cast<std::uint16_t>(tracks), kTicksPerQuarter);
 
     int next_channel = 0;
     for (std::size_t t = 0; t < tracks; ++t) {

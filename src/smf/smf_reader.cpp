@@ -100,9 +100,12 @@ int read_byte_slow(SmfReader& reader)
     std::int64_t at = s.offset + offset;
     if (s.source != reader.window_source || at < reader.window_offset
         || at >= reader.window_offset + static_cast<std::int64_t>(reader.window_filled)) {
-        if (reader.window.size() != reader.window_size)
-            reader.window.resize(reader.window_size);
-        reader.window_filled = reader.sources[s.source](at, reader.window.data(), reader.window_size);
+        // A short stream needs no more window than it has bytes.
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(reader.window_size), std::max<std::int64_t>(reader.size, 1)));
+        if (reader.window.size() != room)
+            reader.window.resize(room);
+        reader.window_filled = reader.sources[s.source](at, reader.window.data(), room);
         reader.window_source = s.source;
         reader.window_offset = at;
         if (reader.window_filled == 0) {
@@ -122,39 +125,6 @@ int read_byte_slow(SmfReader& reader)
     reader.span.size = span_end - span_start;
     ++reader.pos;
     return reader.window[static_cast<std::size_t>(at - reader.window_offset)];
-}
-
-void skip_bytes(SmfReader& reader, std::int32_t count)
-{
-    // A seek before the start of the file fails and leaves the position.
-    if (reader.pos + count >= 0)
-        reader.pos += count;
-}
-
-void unread_byte(SmfReader& reader)
-{
-    skip_bytes(reader, -1);
-}
-
-void seek_to(SmfReader& reader, std::int32_t offset)
-{
-    if (offset >= 0)
-        reader.pos = offset;
-}
-
-std::int32_t read_vlq(SmfReader& reader)
-{
-    std::int32_t b1 = read_byte(reader);
-    if (b1 < 0x80)
-        return b1;
-    std::int32_t b2 = read_byte(reader);
-    if (b2 < 0x80)
-        return (b1 - 0x80) * 128 + b2;
-    std::int32_t b3 = read_byte(reader);
-    if (b3 < 0x80)
-        return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
-    std::int32_t b4 = read_byte(reader);
-    return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
 }
 
 bool search_chunk(SmfReader& reader, const char (&tag)[5])

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // Reads up to `size` bytes at `offset` of a source; the count read, 0 at the
@@ -47,12 +49,37 @@ struct ReadSpan {
     ReadSpan& operator=(ReadSpan&&) = default;
 };
 
+// Storage whose bytes start uninitialised: the window is filled before any
+// of it is read, so clearing 64 KiB for every reader would be wasted.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct SmfReader {
     std::vector<SmfSegment> segments;
     std::vector<std::int64_t> segment_starts;
     std::vector<std::shared_ptr<const void>> owners;   // keep the runs in memory alive
     std::vector<SmfSource> sources;
-    std::vector<std::uint8_t> window;                  // room for the source bytes read last
+    std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> window;   // room for the source bytes read last
     std::size_t window_filled = 0;                     // how many of them there are
     std::size_t window_size = 65536;
     std::size_t window_source = 0;
@@ -92,12 +119,41 @@ inline int read_byte(SmfReader& reader)
     }
     return read_byte_slow(reader);
 }
-void skip_bytes(SmfReader& reader, std::int32_t count); // relative to the position
-void unread_byte(SmfReader& reader);
-void seek_to(SmfReader& reader, std::int32_t offset);   // absolute
+// Relative to the position; a move before the start fails and leaves it.
+inline void skip_bytes(SmfReader& reader, std::int32_t count)
+{
+    if (reader.pos + count >= 0)
+        reader.pos += count;
+}
+
+inline void unread_byte(SmfReader& reader)
+{
+    skip_bytes(reader, -1);
+}
+
+// Absolute; a negative offset leaves the position.
+inline void seek_to(SmfReader& reader, std::int32_t offset)
+{
+    if (offset >= 0)
+        reader.pos = offset;
+}
+
 // A variable-length quantity of at most four bytes; the fourth byte is taken
 // whole, and the end of the data enters the sum as -1.
-std::int32_t read_vlq(SmfReader& reader);
+inline std::int32_t read_vlq(SmfReader& reader)
+{
+    std::int32_t b1 = read_byte(reader);
+    if (b1 < 0x80)
+        return b1;
+    std::int32_t b2 = read_byte(reader);
+    if (b2 < 0x80)
+        return (b1 - 0x80) * 128 + b2;
+    std::int32_t b3 = read_byte(reader);
+    if (b3 < 0x80)
+        return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
+    std::int32_t b4 = read_byte(reader);
+    return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
+}
 
 // Scans forward for a four-letter chunk tag; on success the position is just
 // after the tag.

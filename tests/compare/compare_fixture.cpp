@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/console.h"
-#include "base/message_log.h"
-#include "engine/convert_memory.h"
+#include "support/convert.h"
 
 Configuration fixture_config()
 {
@@ -46,17 +44,9 @@ ConversionSettings fixture_settings()
 
 Bytes convert_song(const Bytes& smf, const Configuration& config)
 {
-    std::string console;
-    discard_message_log();
-    set_console_capture(&console);
-    Bytes image;
-    try {
-        image = convert_smf_bytes(config, fixture_settings(), smf);
-    } catch (const FatalExit&) {
-        ADD_FAILURE() << "the conversion failed: " << console;
-    }
-    set_console_capture(nullptr);
-    return image;
+    const Converted converted = convert(smf, config, fixture_settings());
+    EXPECT_FALSE(converted.fatal) << "the conversion failed: " << converted.console;
+    return converted.image;
 }
 
 ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configuration* config, bool pedal_applied)

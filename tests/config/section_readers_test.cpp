@@ -9,6 +9,7 @@
 #include "base/message_log.h"
 #include "config/config_reader.h"
 #include "config/tables.h"
+#include "support/console_capture.h"
 
 using namespace std::string_literals;
 
@@ -76,17 +77,6 @@ struct ConfigCase {
 
 class ConfigurationReading : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        discard_message_log();
-        set_console_capture(&console);
-    }
-    void TearDown() override
-    {
-        set_console_capture(nullptr);
-        discard_message_log();
-    }
-
     void check(const ConfigCase& c)
     {
         SCOPED_TRACE(c.label);
@@ -107,7 +97,8 @@ protected:
         EXPECT_EQ(c.fatal ? pending_messages() : console, "");
     }
 
-    std::string console;
+    ConsoleCapture capture;
+    std::string& console = capture.text;
 };
 
 TEST_F(ConfigurationReading, TopLevelScanFindsSectionsByTheirExactKeyword)

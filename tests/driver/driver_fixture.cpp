@@ -1,15 +1,8 @@
 #include "driver_fixture.h"
 
-#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "base/console.h"
-#include "base/message_log.h"
-#include "config/config_reader.h"
-#include "engine/convert_memory.h"
-
-const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
 const std::string kUsage =
     "\nostrel filename[.mid or .std or .mff] [switches]\n"
     "  [switches] /En    : Reverb (0<=n<=255)  default(/e90) \n"
@@ -31,14 +24,6 @@ std::string test_config()
 
 const std::string kConfig = test_config();
 
-Bytes empty_header()
-{
-    Bytes header = from_hex("52 5A 4B 4D 18 1C 00 10 01"   // "RZKM" and the fixed bytes
-                            "00 80 10 07 FF FF FF");       // PCM count, 0x80, title offset 1808
-    header.insert(header.end(), 256 + 256 + 1280 + 255, 0xFF);   // tables and title, unused
-    return header;
-}
-
 Bytes empty_song()
 {
     return smf_file(1, 480, {TrackBuilder().end()});
@@ -59,29 +44,10 @@ Bytes tune(int key, int tracks)
 
 Converted convert_here(const Bytes& smf, const ConversionSettings& settings, const std::string& config_text)
 {
-    Converted result;
-    discard_message_log();
-    set_console_capture(&result.console);
-    try {
-        auto config = std::make_unique<Configuration>();
-        std::vector<std::uint8_t> text(config_text.begin(), config_text.end());
-        read_configuration(*config, text);
-        result.image = convert_smf_bytes(*config, settings, smf);
-    } catch (const FatalExit&) {
-        set_console_capture(nullptr);
+    Converted result = convert(smf, config_text, settings);
+    if (result.fatal)
         throw std::runtime_error("the fixture does not convert: " + result.console);
-    }
-    set_console_capture(nullptr);
-    discard_message_log();
     return result;
-}
-
-std::map<std::string, Bytes> snapshot(const TempDir& dir)
-{
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : dir.listing())
-        files[name] = dir.read(name);
-    return files;
 }
 
 void make_directory(const TempDir& dir, const std::string& name)

@@ -3,17 +3,14 @@
 // prints and writes when run in memory.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "engine/conversion.h"
+#include "support/convert.h"
+#include "support/fm_channels.h"
 #include "support/run_program.h"
 
-extern const std::string kBanner;
 extern const std::string kUsage;
-
-// The 2063 header bytes of a file without channels, PCM entries or title.
-Bytes empty_header();
 
 // A format 1 file whose only track holds just its end.
 Bytes empty_song();
@@ -24,13 +21,9 @@ Bytes tune(int key, int tracks = 1);
 // A configuration without warnings.
 extern const std::string kConfig;
 
-struct Converted {
-    std::string console;   // what the conversion prints, without the driver's lines
-    Bytes image;
-};
+// The conversion as the driver runs it, in memory; its console is what the
+// conversion prints, without the driver's lines. Throws when it fails.
 Converted convert_here(const Bytes& smf, const ConversionSettings& settings = {},
                        const std::string& config_text = kConfig);
 
-// Every file below the directory with its bytes.
-std::map<std::string, Bytes> snapshot(const TempDir& dir);
 void make_directory(const TempDir& dir, const std::string& name);

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include "base/console.h"
 #include "base/message_log.h"
-#include "engine/convert_memory.h"
 #include "engine/track_loop.h"
+#include "support/console_capture.h"
 
 Configuration test_config()
 {
@@ -27,35 +26,19 @@ ConversionSettings plain_settings()
     return settings;
 }
 
-Converted convert(const Bytes& smf, const Configuration& config, const ConversionSettings& settings)
-{
-    Converted result;
-    discard_message_log();
-    set_console_capture(&result.console);
-    try {
-        result.image = convert_smf_bytes(config, settings, smf);
-    } catch (const FatalExit&) {
-        result.fatal = true;
-    }
-    set_console_capture(nullptr);
-    return result;
-}
-
 std::unique_ptr<Conversion> convert_keeping_state(const Configuration& config, const Bytes& smf,
                                                   std::string& console)
 {
-    auto cv = std::make_unique<Conversion>(config, SmfReader{});
-    reader_use_bytes(cv->reader, smf);
+    auto cv = conversion_over(smf, config);
     apply_settings(cv->state, plain_settings());
-    discard_message_log();
-    set_console_capture(&console);
+    ConsoleCapture capture;
     try {
         write_header(cv->out, cv->layout);
         convert_song(*cv);
     } catch (const FatalExit&) {
-        console += "<fatal>";
+        capture.text += "<fatal>";
     }
-    set_console_capture(nullptr);
+    console += capture.text;
     return cv;
 }
 

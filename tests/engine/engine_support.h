@@ -1,6 +1,6 @@
 // Shared pieces of the engine tests: a small configuration, conversions in
-// memory with the console captured, and the channels of an .fm image read
-// back through its channel address table.
+// memory with it, and the channels of an .fm image read back through its
+// channel address table.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "config/tables.h"
 #include "engine/conversion.h"
+#include "support/convert.h"
 #include "support/fm_channels.h"
 #include "support/smf_builder.h"
 
@@ -19,14 +20,11 @@ Configuration test_config();
 // /E0 /C0,4: no reverb command and no chorus blocks in the first preamble.
 ConversionSettings plain_settings();
 
-struct Converted {
-    Bytes image;          // the .fm image (empty after a fatal error)
-    std::string console;  // everything printed, message log included
-    bool fatal = false;   // the conversion ended through the abort path
-};
-
-Converted convert(const Bytes& smf, const Configuration& config = test_config(),
-                  const ConversionSettings& settings = plain_settings());
+// A conversion with test_config() and plain_settings() unless told otherwise.
+inline Converted convert(const Bytes& smf, const Configuration& config = test_config())
+{
+    return convert(smf, config, plain_settings());
+}
 
 // The same conversion, keeping the whole state for inspection afterwards.
 // The console text goes to `console`.

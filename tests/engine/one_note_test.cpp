@@ -8,7 +8,6 @@
 
 namespace {
 const char* const kConfig = "*pcmfile\n5 piano.pcm\n*program\n5 2 1 0 0 0\n";
-const char* const kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
 
 TEST(OneNote, FromNoteOnToTheOutputChannel)
 {
@@ -25,7 +24,7 @@ TEST(OneNote, FromNoteOnToTheOutputChannel)
     RunResult run = run_ostrel(dir, {"song.mid"});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, std::string(kBanner) + "trk  1 [   12] \"Song\"\n" + "trk  2 [   14] .\n" +
+    EXPECT_EQ(run.output, kBanner + "trk  1 [   12] \"Song\"\n" + "trk  2 [   14] .\n" +
                               "\n1 Channels in FM File\n" + "\n");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"rzk.cfg", "song.fm", "song.mid"}));
     Bytes expected = from_hex("52 5A 4B 4D 18 1C 00 10 01 01 80 10 07 FF FF FF");
@@ -76,7 +75,7 @@ TEST(ConversionFailure, DeletesTheOutputAndEndsWithStatusOne)
         RunResult run = run_ostrel(dir, {"song.mid"});
 
         EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.output, std::string(kBanner) + progress(1, first) + ".\n" + progress(2, c.track) + c.message)
+        EXPECT_EQ(run.output, kBanner + progress(1, first) + ".\n" + progress(2, c.track) + c.message)
             << c.name;
         EXPECT_EQ(dir.listing(), (std::vector<std::string>{"rzk.cfg", "song.mid"})) << c.name;
     }

@@ -5,19 +5,9 @@
 #include "rzk/fm_check.h"
 #include "rzk/fm_image.h"
 
-const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
-
 namespace {
 
 using Snapshot = std::map<std::string, Bytes>;
-
-Snapshot snapshot(const TempDir& dir)
-{
-    Snapshot files;
-    for (const std::string& name : dir.listing())
-        files[name] = dir.read(name);
-    return files;
-}
 
 std::string describe_change(const Snapshot& before, const Snapshot& after)
 {

@@ -8,8 +8,6 @@
 #include "support/run_program.h"
 #include "support/smf_builder.h"
 
-extern const std::string kBanner;
-
 struct ConverterRun {
     RunResult result;
     bool output_file_left = false;

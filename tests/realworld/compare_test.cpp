@@ -10,13 +10,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "base/console.h"
-#include "base/message_log.h"
 #include "compare/compare.h"
 #include "compare/report_text.h"
 #include "config/config_reader.h"
-#include "engine/convert_memory.h"
-#include "smf_tracks.h"
+#include "support/convert.h"
 #include "support/run_program.h"
 
 namespace {
@@ -86,19 +83,11 @@ protected:
 
     // Converts a song in memory with the converter's default switches and
     // compares it; fails on every unexplained difference.
-    void compare(const std::string& name, const SmfBytes& smf, Totals& totals)
+    void compare(const std::string& name, const Bytes& smf, Totals& totals)
     {
-        std::string console;
-        set_console_capture(&console);
-        std::vector<std::uint8_t> fm;
-        try {
-            fm = convert_smf_bytes(config_, ConversionSettings{}, smf);
-        } catch (const FatalExit&) {
-            ADD_FAILURE() << name << ": the conversion failed: " << console;
-        }
-        set_console_capture(nullptr);
-        discard_message_log();
-        CompareInput input{name, smf, name + ".fm", fm, "rzk.cfg", &config_, false};
+        const Converted converted = convert(smf, config_, ConversionSettings{});
+        ASSERT_FALSE(converted.fatal) << name << ": " << converted.console;
+        CompareInput input{name, smf, name + ".fm", converted.image, "rzk.cfg", &config_, false};
         const auto start = std::chrono::steady_clock::now();
         const ComparisonReport report = compare_song(input);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -115,15 +104,18 @@ TEST_F(RealWorldComparison, EveryDifferenceOfEverySongIsExplained)
 {
     Totals totals;
     for (const std::string& path : songs_)
-        compare(path.substr(path.find_last_of('/') + 1), read_bytes(path), totals);
+        compare(path.substr(path.find_last_of('/') + 1), read_file_bytes(path), totals);
     totals.print("real-world set, format 1");
 }
 
 TEST_F(RealWorldComparison, AndOfTheirFormatZeroVersions)
 {
     Totals totals;
-    for (const std::string& path : songs_)
-        compare(path.substr(path.find_last_of('/') + 1), merge_to_format0(read_smf(read_bytes(path))), totals);
+    for (const std::string& path : songs_) {
+        TempDir work;
+        ASSERT_EQ(run_program(work.path, MERGE_TO_FORMAT0, {path, "merged.mid"}).status, 0) << path;
+        compare(path.substr(path.find_last_of('/') + 1), work.read("merged.mid"), totals);
+    }
     totals.print("real-world set, format 0 versions");
 }
 

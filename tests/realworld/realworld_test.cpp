@@ -12,49 +12,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "rzk/channel_walk.h"
 #include "rzk/fm_check.h"
-#include "smf_tracks.h"
 #include "support/run_program.h"
+#include "support/smf_tracks.h"
 
 namespace {
-const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
-
-void find_smf_files(const std::string& dir, std::vector<std::string>& found)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            find_smf_files(path, found);
-        } else if (S_ISREG(info.st_mode)) {
-            SmfBytes head = read_bytes(path);
-            if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
-                found.push_back(path);
-        }
-    }
-    closedir(d);
-}
 
 // Every Standard MIDI File of the package, by path, sorted.
 std::vector<std::string> realworld_files()
 {
     std::vector<std::string> found;
-    find_smf_files(REALWORLD_DIR, found);
-    std::sort(found.begin(), found.end());
+    for (const std::string& name : files_below(REALWORLD_DIR)) {
+        const std::string path = std::string(REALWORLD_DIR) + "/" + name;
+        const Bytes head = read_file_bytes(path);
+        if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
+            found.push_back(path);
+    }
     return found;
 }
 
@@ -166,7 +143,7 @@ struct Outcome {
     FmBytes fm;
 };
 
-Outcome convert_and_check(const std::string& name, const SmfBytes& smf)
+Outcome convert_and_check(const std::string& name, const Bytes& smf)
 {
     TempDir dir;
     dir.write(name, smf);
@@ -216,7 +193,7 @@ TEST_F(RealWorld, EveryFileConvertsSoundly)
     for (const std::string& path : files_) {
         const std::string name = base_name(path);
         SCOPED_TRACE(name);
-        const SmfBytes smf = read_bytes(path);
+        const Bytes smf = read_file_bytes(path);
         const SmfSong song = read_smf(smf);
         ASSERT_EQ(song.format, 1);
         Outcome o = convert_and_check(name, smf);
@@ -247,7 +224,7 @@ TEST_F(RealWorld, FormatZeroVersionsConvertSoundly)
         TempDir work;
         RunResult merge = run_program(work.path, MERGE_TO_FORMAT0, {files_[i], "merged.mid"});
         ASSERT_EQ(merge.status, 0);
-        const SmfBytes merged = work.read("merged.mid");
+        const Bytes merged = work.read("merged.mid");
         const SmfSong song = read_smf(merged);
         ASSERT_EQ(song.format, 0);
         ASSERT_EQ(song.tracks.size(), 1u);

@@ -91,12 +91,12 @@ void run_bounded(const Bytes& file, const std::vector<BoundCase>& cases)
     dir.write("in.fm", file);
     for (const BoundCase& c : cases) {
         auto start = std::chrono::steady_clock::now();
-        DumpResult r = run_rzkdump(dir, c.args);
+        RunResult r = run_rzkdump(dir, c.args);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.error, c.err) << c.what;
         if (c.status != 0) {
-            EXPECT_EQ(dir.listing(), (std::vector<std::string>{".stderr", "in.fm"})) << c.what;
+            EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in.fm"})) << c.what;
         }
         if (measured_natively()) {
             EXPECT_LE(peak_child_rss_kb(), kMemoryLimitKb) << c.what;
@@ -144,9 +144,9 @@ TEST(RzkdumpBounds, RendersWhatFitsTheLimitWhole)
     // 255 x 255 x 17 = 1105425 notes, just under the limit.
     TempDir dir;
     dir.write("in.fm", one_channel_file(concat({preamble_hex(), from_hex("60 FF 60 FF 60 11 30 01 61 61 61 FF FF")})));
-    DumpResult r = run_rzkdump(dir, {"--midi", "out.mid", "--svg", "out.svg", "in.fm"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    SmfImage smf = read_smf(dir.read("out.mid"));
+    RunResult r = run_rzkdump(dir, {"--midi", "out.mid", "--svg", "out.svg", "in.fm"});
+    ASSERT_EQ(r.status, 0) << r.error;
+    SmfImage smf = read_midi(dir.read("out.mid"));
     ASSERT_EQ(smf.notes.size(), 1105425u);
     EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 100, 1105424, 1}));
     Bytes svg = dir.read("out.svg");
@@ -162,23 +162,23 @@ TEST(RzkdumpBounds, LargestFileWithEveryChannelInOneStream)
     ASSERT_LE(file.size(), fm_layout::kLargestFileSize);
     TempDir dir;
     dir.write("in.fm", file);
-    DumpResult listing = run_rzkdump(dir, {"in.fm"});
-    EXPECT_EQ(listing.status, 0) << listing.err;
+    RunResult listing = run_rzkdump(dir, {"in.fm"});
+    EXPECT_EQ(listing.status, 0) << listing.error;
     // Every byte listed once: a line an item for channel 1, one line for
     // each channel after it.
-    EXPECT_LT(listing.out.size(), 100u * 1024 * 1024);
-    EXPECT_NE(listing.out.find("channel 127 at 4080 (entry 0x00ff): 1110004 bytes, 26640048 ticks (138751:2)\n"
+    EXPECT_LT(listing.output.size(), 100u * 1024 * 1024);
+    EXPECT_NE(listing.output.find("channel 127 at 4080 (entry 0x00ff): 1110004 bytes, 26640048 ticks (138751:2)\n"
                                "    offset  bytes                       ticks  bar:beat   item\n"
                                "      4080  ~ 1110003 items in bytes listed above, to offset 1114082\n"),
               std::string::npos);
-    DumpResult check = run_rzkdump(dir, {"--check", "in.fm"});
+    RunResult check = run_rzkdump(dir, {"--check", "in.fm"});
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.err.rfind("in.fm: channel 2 at 2064: does not start after the channel before it, at 2064\n", 0),
+    EXPECT_EQ(check.error.rfind("in.fm: channel 2 at 2064: does not start after the channel before it, at 2064\n", 0),
               0u)
-        << check.err.substr(0, 200);
-    DumpResult midi = run_rzkdump(dir, {"--midi", "out.mid", "in.fm"});
+        << check.error.substr(0, 200);
+    RunResult midi = run_rzkdump(dir, {"--midi", "out.mid", "in.fm"});
     EXPECT_EQ(midi.status, 1);
-    EXPECT_EQ(midi.err, "rzkdump: in.fm: channel 2 at 2064: the playback is too long to render: more than 1114112 "
+    EXPECT_EQ(midi.error, "rzkdump: in.fm: channel 2 at 2064: the playback is too long to render: more than 1114112 "
                         "notes, events and text bytes, repeats unrolled\n");
     EXPECT_FALSE(dir.exists("out.mid"));
     if (measured_natively()) {
@@ -193,9 +193,11 @@ TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
     TempDir dir;
     dir.write("in.fm", largest_file());
     // The walk of the long stream needs more than this address space.
-    DumpResult r = run_rzkdump(dir, {"--check", "in.fm"}, DumpLimits{30000, 0});
+    StartOptions limited;
+    limited.address_space_limit = 30000 * 1024LL;
+    RunResult r = run_rzkdump(dir, {"--check", "in.fm"}, limited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "rzkdump: out of memory\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.error, "rzkdump: out of memory\n");
 }
 }

@@ -15,12 +15,12 @@ Bytes broken_file()
 TEST(Rzkdump, HelpAndVersion)
 {
     TempDir dir;
-    DumpResult help = run_rzkdump(dir, {"--help"});
+    RunResult help = run_rzkdump(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: rzkdump FILE.fm\n", 0), 0u) << help.out;
-    DumpResult version = run_rzkdump(dir, {"--version"});
+    EXPECT_EQ(help.output.rfind("Usage: rzkdump FILE.fm\n", 0), 0u) << help.output;
+    RunResult version = run_rzkdump(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("rzkdump ", 0), 0u);
+    EXPECT_EQ(version.output.rfind("rzkdump ", 0), 0u);
 }
 
 TEST(Rzkdump, UsageErrorsExitWithTwo)
@@ -30,10 +30,10 @@ TEST(Rzkdump, UsageErrorsExitWithTwo)
         {"--force", "a.fm"}};
     TempDir dir;
     for (const auto& args : cases) {
-        DumpResult r = run_rzkdump(dir, args);
+        RunResult r = run_rzkdump(dir, args);
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Try 'rzkdump --help'."), std::string::npos) << r.err;
+        EXPECT_EQ(r.output, "");
+        EXPECT_NE(r.error.find("Try 'rzkdump --help'."), std::string::npos) << r.error;
     }
 }
 
@@ -42,40 +42,40 @@ TEST(Rzkdump, ChecksFilesAndReportsProblemsOnStandardError)
     TempDir dir;
     dir.write("good.fm", small_fm());
     dir.write("bad.fm", broken_file());
-    DumpResult good = run_rzkdump(dir, {"--check", "good.fm"});
+    RunResult good = run_rzkdump(dir, {"--check", "good.fm"});
     EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.out, "good.fm: sound\n");
-    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(good.output, "good.fm: sound\n");
+    EXPECT_EQ(good.error, "");
 
-    DumpResult both = run_rzkdump(dir, {"--check", "good.fm", "bad.fm"});
+    RunResult both = run_rzkdump(dir, {"--check", "good.fm", "bad.fm"});
     EXPECT_EQ(both.status, 1);
-    EXPECT_EQ(both.out, "good.fm: sound\n");
-    EXPECT_EQ(both.err, "bad.fm: channel 1 at 2064: unknown command byte 0x62 at offset 2072\n");
+    EXPECT_EQ(both.output, "good.fm: sound\n");
+    EXPECT_EQ(both.error, "bad.fm: channel 1 at 2064: unknown command byte 0x62 at offset 2072\n");
 
-    DumpResult missing = run_rzkdump(dir, {"--check", "none.fm"});
+    RunResult missing = run_rzkdump(dir, {"--check", "none.fm"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "rzkdump: none.fm: no such file\n");
+    EXPECT_EQ(missing.error, "rzkdump: none.fm: no such file\n");
 }
 
 TEST(Rzkdump, ListsOnStandardOutput)
 {
     TempDir dir;
     dir.write("a.fm", small_fm());
-    DumpResult r = run_rzkdump(dir, {"a.fm"});
+    RunResult r = run_rzkdump(dir, {"a.fm"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("file      a.fm (2077 bytes)\nmagic     \"RZKM\"\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("      2072  30 30                           0  1:1        note C4 48\n"), std::string::npos);
+    EXPECT_EQ(r.output.rfind("file      a.fm (2077 bytes)\nmagic     \"RZKM\"\n", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("      2072  30 30                           0  1:1        note C4 48\n"), std::string::npos);
 
     dir.write("bad.fm", broken_file());
-    DumpResult bad = run_rzkdump(dir, {"bad.fm"});
+    RunResult bad = run_rzkdump(dir, {"bad.fm"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "rzkdump: bad.fm: channel 1 at 2064: unknown command byte 0x62 at offset 2072\n");
+    EXPECT_EQ(bad.error, "rzkdump: bad.fm: channel 1 at 2064: unknown command byte 0x62 at offset 2072\n");
 
     dir.write("short.fm", Bytes(100, 0));
-    DumpResult short_file = run_rzkdump(dir, {"short.fm"});
+    RunResult short_file = run_rzkdump(dir, {"short.fm"});
     EXPECT_EQ(short_file.status, 1);
-    EXPECT_EQ(short_file.out, "");
-    EXPECT_EQ(short_file.err, "rzkdump: short.fm: file is 100 bytes, shorter than the 2063-byte header\n");
+    EXPECT_EQ(short_file.output, "");
+    EXPECT_EQ(short_file.error, "rzkdump: short.fm: file is 100 bytes, shorter than the 2063-byte header\n");
 }
 
 TEST(Rzkdump, WritesMidiAndSvgFiles)
@@ -83,20 +83,20 @@ TEST(Rzkdump, WritesMidiAndSvgFiles)
     TempDir dir;
     Bytes file = small_fm();
     dir.write("a.fm", file);
-    DumpResult r = run_rzkdump(dir, {"--midi", "a.mid", "--svg=a.svg", "a.fm"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    RunResult r = run_rzkdump(dir, {"--midi", "a.mid", "--svg=a.svg", "a.fm"});
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.output, "");
     EXPECT_EQ(dir.read("a.mid"), export_midi(file));
     std::string svg = export_svg(file);
     EXPECT_EQ(dir.read("a.svg"), Bytes(svg.begin(), svg.end()));
 
     dir.write("bad.fm", broken_file());
-    DumpResult bad = run_rzkdump(dir, {"--midi", "bad.mid", "bad.fm"});
+    RunResult bad = run_rzkdump(dir, {"--midi", "bad.mid", "bad.fm"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_FALSE(dir.exists("bad.mid"));
 
-    DumpResult unwritable = run_rzkdump(dir, {"--midi", "no/such/dir/a.mid", "a.fm"});
+    RunResult unwritable = run_rzkdump(dir, {"--midi", "no/such/dir/a.mid", "a.fm"});
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "rzkdump: no/such/dir/a.mid: cannot be created\n");
+    EXPECT_EQ(unwritable.error, "rzkdump: no/such/dir/a.mid: cannot be created\n");
 }
 }

@@ -25,16 +25,6 @@ Bytes midi_song()
     return smf_file(0, 96, {track});
 }
 
-// Every file of the directory with its bytes, the runs' standard error left out.
-std::map<std::string, Bytes> contents(const TempDir& dir)
-{
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : dir.listing())
-        if (name != ".stderr")
-            files[name] = dir.read(name);
-    return files;
-}
-
 // The names whose bytes differ between two states of a directory, or that
 // only one of them has.
 std::vector<std::string> changed(const std::map<std::string, Bytes>& before, const std::map<std::string, Bytes>& after)
@@ -67,7 +57,7 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
     dir.write("prefixed.mid", concat({Bytes(128, 0x00), midi_song()}));
     dir.write("locked.mid", midi_song());
     ASSERT_EQ(symlink("d.fm", dir.file("link.mid").c_str()), 0);
-    const std::map<std::string, Bytes> before = contents(dir);
+    const std::map<std::string, Bytes> before = snapshot(dir);
 
     const std::vector<Refusal> cases = {
         {"a MIDI file", {"--midi", "demo.mid", "d.fm"},
@@ -96,14 +86,14 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
         if (c.locked) {
             ASSERT_EQ(chmod(dir.file(c.locked).c_str(), 0200), 0);
         }
-        DumpResult r = run_rzkdump(dir, c.args);
+        RunResult r = run_rzkdump(dir, c.args);
         if (c.locked) {
             ASSERT_EQ(chmod(dir.file(c.locked).c_str(), 0644), 0);
         }
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(r.err, c.err) << c.what;
-        EXPECT_EQ(changed(before, contents(dir)), std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(r.output, "") << c.what;
+        EXPECT_EQ(r.error, c.err) << c.what;
+        EXPECT_EQ(changed(before, snapshot(dir)), std::vector<std::string>{}) << c.what;
     }
 }
 
@@ -115,15 +105,15 @@ TEST(RzkdumpFiles, ForceReplacesMusicFilesWhole)
     dir.write("demo.mid", midi_song());
     dir.write("old.fm", other_fm());
     dir.write("notes.svg", ascii("not music, replaced without asking\n"));
-    DumpResult r = run_rzkdump(dir, {"--force", "--midi", "demo.mid", "--svg", "old.fm", "d.fm"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    RunResult r = run_rzkdump(dir, {"--force", "--midi", "demo.mid", "--svg", "old.fm", "d.fm"});
+    EXPECT_EQ(r.status, 0) << r.error;
     EXPECT_EQ(dir.read("demo.mid"), export_midi(fm));
     const std::string svg = export_svg(fm);
     EXPECT_EQ(dir.read("old.fm"), Bytes(svg.begin(), svg.end()));
-    DumpResult plain = run_rzkdump(dir, {"--svg", "notes.svg", "d.fm"});
-    EXPECT_EQ(plain.status, 0) << plain.err;
+    RunResult plain = run_rzkdump(dir, {"--svg", "notes.svg", "d.fm"});
+    EXPECT_EQ(plain.status, 0) << plain.error;
     EXPECT_EQ(dir.read("notes.svg"), Bytes(svg.begin(), svg.end()));
-    EXPECT_EQ(dir.listing(), (std::vector<std::string>{".stderr", "d.fm", "demo.mid", "notes.svg", "old.fm"}));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"d.fm", "demo.mid", "notes.svg", "old.fm"}));
 }
 
 TEST(RzkdumpFiles, DevicesAreWrittenWhereTheyAreAndNeverRemoved)
@@ -136,38 +126,38 @@ TEST(RzkdumpFiles, DevicesAreWrittenWhereTheyAreAndNeverRemoved)
     if (mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
         mknod(dir.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "cannot make device nodes here";
-    DumpResult taken = run_rzkdump(dir, {"--midi", "null", "d.fm"});
-    EXPECT_EQ(taken.status, 0) << taken.err;
-    DumpResult full = run_rzkdump(dir, {"--midi", "full", "--svg", "d.svg", "d.fm"});
+    RunResult taken = run_rzkdump(dir, {"--midi", "null", "d.fm"});
+    EXPECT_EQ(taken.status, 0) << taken.error;
+    RunResult full = run_rzkdump(dir, {"--midi", "full", "--svg", "d.svg", "d.fm"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "rzkdump: full: write error\n");
+    EXPECT_EQ(full.error, "rzkdump: full: write error\n");
     for (const char* node : {"null", "full"}) {
         struct stat info;
         ASSERT_EQ(lstat(dir.file(node).c_str(), &info), 0) << node;
         EXPECT_TRUE(S_ISCHR(info.st_mode)) << node;
     }
     // Nothing of the failed run is left beside them.
-    EXPECT_EQ(dir.listing(), (std::vector<std::string>{".stderr", "d.fm", "full", "null"}));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"d.fm", "full", "null"}));
 }
 
 TEST(RzkdumpFiles, ReadsOnlyOrdinaryFilesUpToTheLargestFmSize)
 {
     TempDir dir;
     dir.write("big.fm", Bytes(fm_layout::kLargestFileSize + 1, 0xFF));
-    DumpResult big = run_rzkdump(dir, {"--check", "big.fm"});
+    RunResult big = run_rzkdump(dir, {"--check", "big.fm"});
     EXPECT_EQ(big.status, 1);
-    EXPECT_EQ(big.err, "rzkdump: big.fm: larger than an .fm file can be (1114112 bytes); not read\n");
+    EXPECT_EQ(big.error, "rzkdump: big.fm: larger than an .fm file can be (1114112 bytes); not read\n");
     // A file of the largest size is read (and found to be no .fm file).
     dir.write("largest.fm", Bytes(fm_layout::kLargestFileSize, 0x00));
-    DumpResult largest = run_rzkdump(dir, {"--check", "largest.fm"});
+    RunResult largest = run_rzkdump(dir, {"--check", "largest.fm"});
     EXPECT_EQ(largest.status, 1);
-    EXPECT_EQ(largest.err.rfind("largest.fm: magic is ", 0), 0u) << largest.err;
+    EXPECT_EQ(largest.error.rfind("largest.fm: magic is ", 0), 0u) << largest.error;
 
     // A directory opens on POSIX systems, and is refused once examined.
     if (programs_run_natively()) {
-        DumpResult directory = run_rzkdump(dir, {"."});
+        RunResult directory = run_rzkdump(dir, {"."});
         EXPECT_EQ(directory.status, 1);
-        EXPECT_EQ(directory.err, "rzkdump: .: not an ordinary file; not read\n");
+        EXPECT_EQ(directory.error, "rzkdump: .: not an ordinary file; not read\n");
     }
 }
 
@@ -180,11 +170,11 @@ TEST(RzkdumpFiles, FifoAndDeviceInputsAreRefusedWithoutWaiting)
     const std::vector<std::vector<std::string>> runs = {
         {"in.fm"}, {"--check", "in.fm"}, {"--midi", "out.mid", "in.fm"}, {"/dev/zero"}};
     for (const auto& args : runs) {
-        DumpResult r = run_rzkdump(dir, args, DumpLimits{0, 10});
+        RunResult r = run_rzkdump(dir, args, {}, 10);
         EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
-        EXPECT_EQ(r.err, "rzkdump: " + args.back() + ": not an ordinary file; not read\n");
+        EXPECT_EQ(r.error, "rzkdump: " + args.back() + ": not an ordinary file; not read\n");
     }
-    EXPECT_EQ(dir.listing(), (std::vector<std::string>{".stderr", "in.fm"}));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in.fm"}));
 }
 
 TEST(RzkdumpFiles, ListingIntoAClosedPipeStopsWithStatusOne)

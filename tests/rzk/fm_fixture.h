@@ -1,5 +1,5 @@
-// .fm images built from byte tables, a reader for the MIDI files that
-// rzkdump writes, and a runner for the program itself.
+// .fm images built from byte tables, the notes and events of the MIDI files
+// that rzkdump writes, and a runner for the program itself.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/fm_channels.h"
 #include "support/run_program.h"
 #include "support/smf_builder.h"
+#include "support/smf_tracks.h"
 
 struct FmFixture {
     std::vector<Bytes> channels;   // each a whole stream, terminator included
@@ -41,12 +43,12 @@ struct SmfNote {
     }
 };
 
-// Any event but note-on and note-off, with its absolute time.
-struct SmfEvent {
+// Any event but note-on and note-off, with its track and absolute time.
+struct TrackEvent {
     int track = 0;
     std::uint32_t time = 0;
     Bytes bytes;   // status and data; meta events as FF type length data
-    bool operator==(const SmfEvent& o) const { return track == o.track && time == o.time && bytes == o.bytes; }
+    bool operator==(const TrackEvent& o) const { return track == o.track && time == o.time && bytes == o.bytes; }
 };
 
 struct SmfImage {
@@ -54,27 +56,18 @@ struct SmfImage {
     int tracks = 0;
     int division = 0;
     std::vector<SmfNote> notes;     // in order of their note-off
-    std::vector<SmfEvent> events;
+    std::vector<TrackEvent> events;
     std::vector<std::uint32_t> track_ends;   // time of each end-of-track
 };
 
-// Reads a whole SMF; throws std::runtime_error when it is malformed.
-SmfImage read_smf(const Bytes& file);
+// Reads a whole SMF with its notes paired; throws std::runtime_error when it
+// is malformed, holds other chunks or bytes after a track's end than its
+// header says, or leaves a note sounding.
+SmfImage read_midi(const Bytes& file);
 
-struct DumpResult {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-// Limits for one run: 0 leaves each as it is.
-struct DumpLimits {
-    long address_space_kb = 0;
-    int seconds = 0;   // then the run is killed, and its status is 137
-};
-
-// Runs rzkdump with `args` in `dir`, capturing both output streams.
-DumpResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const DumpLimits& limits = {});
+// Runs rzkdump with `args` in `dir` (see run_program).
+RunResult run_rzkdump(const TempDir& dir, const std::vector<std::string>& args, const StartOptions& options = {},
+                      double seconds = 0);
 
 std::ostream& operator<<(std::ostream& os, const SmfNote& n);
-std::ostream& operator<<(std::ostream& os, const SmfEvent& e);
+std::ostream& operator<<(std::ostream& os, const TrackEvent& e);

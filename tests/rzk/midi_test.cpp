@@ -25,7 +25,7 @@ FmFixture playback_fixture()
 
 TEST(FmMidi, RendersNotesTiesRepeatsAndChannelCommands)
 {
-    SmfImage smf = read_smf(export_midi(fm_image(playback_fixture())));
+    SmfImage smf = read_midi(export_midi(fm_image(playback_fixture())));
     EXPECT_EQ(smf.format, 1);
     EXPECT_EQ(smf.tracks, 3);
     EXPECT_EQ(smf.division, 48);
@@ -42,7 +42,7 @@ TEST(FmMidi, RendersNotesTiesRepeatsAndChannelCommands)
     };
     EXPECT_EQ(smf.notes, notes);
 
-    const std::vector<SmfEvent> events = {
+    const std::vector<TrackEvent> events = {
         {0, 0, concat({from_hex("FF 03 04"), ascii("Song")})},
         {0, 0, from_hex("FF 51 03 07 6E 2D")},      // 28: 3450 / 28 bpm
         {0, 0, from_hex("FF 58 04 03 02 18 08")},
@@ -64,7 +64,7 @@ TEST(FmMidi, GivesEveryMelodicChannelItsOwnMidiChannelLeavingOutTen)
     for (int i = 0; i < 17; ++i)
         f.channels.push_back(i == 2 ? concat({preamble_hex(), from_hex("72 02 01 A4 75 FF FF")})
                                     : concat({preamble_hex(), from_hex("B0 75 FF FF")}));
-    SmfImage smf = read_smf(export_midi(fm_image(f)));
+    SmfImage smf = read_midi(export_midi(fm_image(f)));
     std::vector<int> channels;
     for (const SmfNote& n : smf.notes)
         channels.push_back(n.channel);
@@ -76,9 +76,9 @@ TEST(FmMidi, FileWithoutChannelsHasOneTrackWithTheTitle)
     FmFixture f;
     f.has_title = true;
     f.title = "Empty";
-    SmfImage smf = read_smf(export_midi(fm_image(f)));
+    SmfImage smf = read_midi(export_midi(fm_image(f)));
     EXPECT_EQ(smf.tracks, 1);
-    EXPECT_EQ(smf.events, (std::vector<SmfEvent>{{0, 0, concat({from_hex("FF 03 05"), ascii("Empty")})}}));
+    EXPECT_EQ(smf.events, (std::vector<TrackEvent>{{0, 0, concat({from_hex("FF 03 05"), ascii("Empty")})}}));
 }
 
 TEST(FmMidi, RefusesFilesItCannotPlayWhole)
@@ -133,7 +133,7 @@ TEST(FmMidi, StepsOverSectionsWithNothingToPlayAsIfPlayed)
     for (const auto& c : cases) {
         FmFixture f;
         f.channels.push_back(concat({preamble_hex(), from_hex(c.body)}));
-        EXPECT_EQ(read_smf(export_midi(fm_image(f))).notes, c.notes) << c.body;
+        EXPECT_EQ(read_midi(export_midi(fm_image(f))).notes, c.notes) << c.body;
     }
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <tuple>
 
-#include "base/console.h"
-#include "base/message_log.h"
 #include "config/config_reader.h"
-#include "engine/convert_memory.h"
 #include "fm_fixture.h"
 #include "rzk/fm_check.h"
 #include "rzk/midi_export.h"
+#include "support/convert.h"
 
 namespace {
 struct SourceNote {
@@ -62,20 +60,13 @@ TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
 {
     Configuration config;
     read_configuration(config, read_file_bytes(source_path("examples/rzk.cfg")));
-    std::string console;
-    set_console_capture(&console);
-    Bytes fm;
-    try {
-        fm = convert_smf_bytes(config, ConversionSettings(), round_trip_smf());
-    } catch (const FatalExit&) {
-        set_console_capture(nullptr);
-        FAIL() << "conversion failed:\n" << console;
-    }
-    set_console_capture(nullptr);
+    const Converted converted = convert(round_trip_smf(), config, {});
+    ASSERT_FALSE(converted.fatal) << "conversion failed:\n" << converted.console;
+    const Bytes& fm = converted.image;
     ASSERT_EQ(check_fm(fm), std::vector<std::string>{});
 
-    SmfImage smf = read_smf(export_midi(fm));
-    ASSERT_EQ(smf.tracks, 4) << console;   // conductor, two melody slots, one drum key
+    SmfImage smf = read_midi(export_midi(fm));
+    ASSERT_EQ(smf.tracks, 4) << converted.console;   // conductor, two melody slots, one drum key
 
     // The note byte is the key shifted by the program's octave; 48 output
     // ticks to the quarter note against the SMF's 480.
@@ -102,7 +93,7 @@ TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
     // value 28 (3450 / 28 bpm), the time signature stays 3/4.
     auto has = [&](int track, const Bytes& bytes) {
         return std::any_of(smf.events.begin(), smf.events.end(),
-                           [&](const SmfEvent& e) { return e.track == track && e.time == 0 && e.bytes == bytes; });
+                           [&](const TrackEvent& e) { return e.track == track && e.time == 0 && e.bytes == bytes; });
     };
     EXPECT_TRUE(has(0, concat({from_hex("FF 03 0A"), ascii("Round Trip")})));
     EXPECT_TRUE(has(0, from_hex("FF 51 03 07 6E 2D")));

@@ -1,5 +1,13 @@
 #include "support/fm_channels.h"
 
+Bytes empty_header()
+{
+    Bytes header = from_hex("52 5A 4B 4D 18 1C 00 10 01"   // "RZKM" and the fixed bytes
+                            "00 80 10 07 FF FF FF");       // PCM count, 0x80, title offset 1808
+    header.insert(header.end(), 256 + 256 + 1280 + 255, 0xFF);   // tables and title, unused
+    return header;
+}
+
 std::vector<Bytes> channels_of(const Bytes& image)
 {
     std::vector<std::size_t> starts;

@@ -1,10 +1,14 @@
-// The channels of an .fm image, for tests that compare whole streams.
+// The parts of an .fm image, for tests that compare whole headers and
+// streams.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "support/smf_builder.h"
+
+// The 2063 header bytes of a file without channels, PCM entries or title.
+Bytes empty_header();
 
 // The channels in the order of the channel address table: each from its start
 // up to the next channel's start (or the end of the image), with the zero

@@ -11,22 +11,42 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-std::string shell_quote(const std::string& text)
+// The runner's words (none when the programs run natively).
+std::vector<std::string> runner_words()
 {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+    std::vector<std::string> words;
+    std::istringstream runner(OSTREL_TEST_RUNNER);
+    for (std::string word; runner >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A pipe whose ends a program started later does not inherit; the child's
+// standard streams are made of it with dup2, which leaves them open.
+bool reading_pipe(int ends[2])
+{
+    if (pipe(ends) != 0)
+        return false;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+// A resource limit for the child; a negative value leaves it as it is.
+void limit(int resource, long long value)
+{
+    if (value < 0)
+        return;
+    struct rlimit bound;
+    bound.rlim_cur = bound.rlim_max = static_cast<rlim_t>(value);
+    setrlimit(resource, &bound);
 }
 
 void remove_tree(const std::string& path)
@@ -99,9 +119,22 @@ bool TempDir::exists(const std::string& name) const
 
 std::vector<std::string> TempDir::listing() const
 {
+    return files_below(path);
+}
+
+std::map<std::string, Bytes> snapshot(const TempDir& dir)
+{
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : dir.listing())
+        files[name] = dir.read(name);
+    return files;
+}
+
+std::vector<std::string> files_below(const std::string& directory)
+{
     std::vector<std::string> names;
     std::function<void(const std::string&)> walk = [&](const std::string& relative) {
-        std::string dir = relative.empty() ? path : path + "/" + relative;
+        std::string dir = relative.empty() ? directory : directory + "/" + relative;
         DIR* d = opendir(dir.c_str());
         if (!d)
             return;
@@ -111,7 +144,7 @@ std::vector<std::string> TempDir::listing() const
                 continue;
             std::string rel = relative.empty() ? name : relative + "/" + name;
             struct stat info;
-            if (stat((path + "/" + rel).c_str(), &info) != 0)
+            if (stat((directory + "/" + rel).c_str(), &info) != 0)
                 continue;
             if (S_ISDIR(info.st_mode))
                 walk(rel);
@@ -125,39 +158,10 @@ std::vector<std::string> TempDir::listing() const
     return names;
 }
 
-RunResult run_program(const std::string& directory, const std::string& program,
-                      const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::string command = "cd " + shell_quote(directory) + " && exec env";
-    for (const std::string& assignment : env)
-        command += " " + shell_quote(assignment);
-    std::string runner = OSTREL_TEST_RUNNER;
-    if (!runner.empty())
-        command += " " + runner;
-    command += " " + shell_quote(program);
-    for (const std::string& a : args)
-        command += " " + shell_quote(a);
-    command += " 2>/dev/null";
-    RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + program);
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.output.append(chunk, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 Started start_program(const std::string& directory, const std::string& program,
                       const std::vector<std::string>& args, const StartOptions& options)
 {
-    std::vector<std::string> words;
-    std::string runner = OSTREL_TEST_RUNNER;
-    if (!runner.empty())
-        words.push_back(runner);
+    std::vector<std::string> words = runner_words();
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -165,8 +169,9 @@ Started start_program(const std::string& directory, const std::string& program,
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
+    int output[2];
+    int error[2];
+    if (!reading_pipe(output) || !reading_pipe(error))
         throw std::runtime_error("cannot make a pipe");
     pid_t pid = fork();
     if (pid < 0)
@@ -175,16 +180,12 @@ Started start_program(const std::string& directory, const std::string& program,
         // In the child only async-signal-safe calls and exec; setenv is safe
         // enough here, as the test process runs no other threads.
         signal(SIGPIPE, SIG_DFL);
-        if (options.closed_output)
-            close(pipe_ends[0]);
-        dup2(pipe_ends[1], STDOUT_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        if (options.file_size_limit >= 0) {
-            struct rlimit limit;
-            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        close(output[0]);
+        close(error[0]);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(error[1], STDERR_FILENO);
+        limit(RLIMIT_FSIZE, options.file_size_limit);
+        limit(RLIMIT_AS, options.address_space_limit);
         for (const std::string& assignment : options.env) {
             std::size_t eq = assignment.find('=');
             setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
@@ -193,10 +194,12 @@ Started start_program(const std::string& directory, const std::string& program,
             execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(pipe_ends[1]);
+    close(output[1]);
+    close(error[1]);
     Started run;
     run.pid = pid;
-    run.output = pipe_ends[0];
+    run.output = output[0];
+    run.error = error[0];
     if (options.closed_output) {
         close(run.output);
         run.output = -1;
@@ -204,36 +207,65 @@ Started start_program(const std::string& directory, const std::string& program,
     return run;
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Reads the program's output and error until it closes both; false when the
+// deadline (if there is one) passed first.
+bool drain_pipes(Started& run, RunResult& result, bool limited, Clock::time_point deadline)
+{
+    int* const ends[] = {&run.output, &run.error};
+    std::string* const texts[] = {&result.output, &result.error};
+    while (run.output >= 0 || run.error >= 0) {
+        int wait_ms = -1;
+        if (limited) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            wait_ms = static_cast<int>(left);
+        }
+        struct pollfd ready[2] = {{run.output, POLLIN, 0}, {run.error, POLLIN, 0}};
+        const int count = poll(ready, 2, wait_ms);
+        if (count < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for the program's output");
+        for (int i = 0; i < 2 && count > 0; ++i) {
+            if (ready[i].fd < 0 || ready[i].revents == 0)
+                continue;
+            char chunk[4096];
+            ssize_t got = read(*ends[i], chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                close(*ends[i]);
+                *ends[i] = -1;
+            } else {
+                texts[i]->append(chunk, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    return true;
+}
+}
+
 RunResult finish_program(Started& run, double seconds)
 {
-    using Clock = std::chrono::steady_clock;
+    const bool limited = seconds > 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     RunResult result;
-    while (run.output >= 0) {
-        long left = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0) {
-            result.timed_out = true;
-            break;
+    result.timed_out = !drain_pipes(run, result, limited, deadline);
+    for (int* end : {&run.output, &run.error})
+        if (*end >= 0) {
+            close(*end);
+            *end = -1;
         }
-        struct pollfd ready = {run.output, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char chunk[4096];
-        ssize_t got = read(run.output, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        result.output.append(chunk, static_cast<std::size_t>(got));
-    }
-    if (run.output >= 0)
-        close(run.output);
-    run.output = -1;
     int status = 0;
-    while (!result.timed_out && waitpid(run.pid, &status, WNOHANG) == 0) {
-        if (Clock::now() >= deadline)
+    while (!result.timed_out) {
+        pid_t done = waitpid(run.pid, &status, limited ? WNOHANG : 0);
+        if (done == run.pid || (done < 0 && errno != EINTR))
+            break;
+        if (limited && Clock::now() >= deadline)
             result.timed_out = true;
-        else
+        else if (limited)
             usleep(10000);
     }
     if (result.timed_out) {
@@ -248,14 +280,25 @@ RunResult finish_program(Started& run, double seconds)
     return result;
 }
 
+RunResult run_program(const std::string& directory, const std::string& program,
+                      const std::vector<std::string>& args, const StartOptions& options, double seconds)
+{
+    Started run = start_program(directory, program, args, options);
+    return finish_program(run, seconds);
+}
+
 bool programs_run_natively()
 {
     return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
+const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
+
 RunResult run_ostrel(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    return run_program(dir.path, OSTREL_BINARY, args, env);
+    StartOptions options;
+    options.env = env;
+    return run_program(dir.path, OSTREL_BINARY, args, options);
 }
 
 std::string source_path(const std::string& relative)

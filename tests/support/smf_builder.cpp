@@ -3,63 +3,46 @@
 #include <cstdio>
 #include <stdexcept>
 
-Bytes vlq(std::uint32_t value)
-{
-    Bytes out;
-    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
-    while (value >>= 7)
-        out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    return out;
-}
-
 TrackBuilder& TrackBuilder::event(std::uint32_t delta, std::initializer_list<int> data)
 {
-    Bytes d;
-    for (int b : data)
-        d.push_back(static_cast<std::uint8_t>(b));
-    return event(delta, d);
+    put_event(bytes, delta, data);
+    return *this;
 }
 
 TrackBuilder& TrackBuilder::event(std::uint32_t delta, const Bytes& data)
 {
-    Bytes d = vlq(delta);
-    bytes.insert(bytes.end(), d.begin(), d.end());
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    put_event(bytes, delta, data);
     return *this;
 }
 
 TrackBuilder& TrackBuilder::meta(std::uint32_t delta, int type, const Bytes& data)
 {
-    Bytes e = {0xFF, static_cast<std::uint8_t>(type)};
-    Bytes length = vlq(static_cast<std::uint32_t>(data.size()));
-    e.insert(e.end(), length.begin(), length.end());
-    e.insert(e.end(), data.begin(), data.end());
-    return event(delta, e);
+    put_meta_event(bytes, delta, static_cast<std::uint8_t>(type), data);
+    return *this;
 }
 
 TrackBuilder& TrackBuilder::meta_text(std::uint32_t delta, int type, const std::string& text)
 {
-    return meta(delta, type, ascii(text));
+    put_text_event(bytes, delta, static_cast<std::uint8_t>(type), text);
+    return *this;
 }
 
 TrackBuilder& TrackBuilder::sysex(std::uint32_t delta, const Bytes& data)
 {
-    Bytes e = {0xF0};
-    Bytes length = vlq(static_cast<std::uint32_t>(data.size()));
-    e.insert(e.end(), length.begin(), length.end());
-    e.insert(e.end(), data.begin(), data.end());
-    return event(delta, e);
+    put_sysex_event(bytes, delta, data);
+    return *this;
 }
 
-TrackBuilder& TrackBuilder::tempo(std::uint32_t delta, std::uint32_t us)
+TrackBuilder& TrackBuilder::tempo(std::uint32_t delta, std::uint32_t microseconds_per_quarter)
 {
-    return meta(delta, 0x51, {static_cast<std::uint8_t>(us >> 16), static_cast<std::uint8_t>(us >> 8),
-                              static_cast<std::uint8_t>(us)});
+    put_tempo_event(bytes, delta, microseconds_per_quarter);
+    return *this;
 }
 
 TrackBuilder& TrackBuilder::end(std::uint32_t delta)
 {
-    return meta(delta, 0x2F, {});
+    put_end_event(bytes, delta);
+    return *this;
 }
 
 TrackBuilder& TrackBuilder::raw(std::initializer_list<int> data)
@@ -71,33 +54,25 @@ TrackBuilder& TrackBuilder::raw(std::initializer_list<int> data)
 
 Bytes track_chunk(const TrackBuilder& track)
 {
-    std::uint32_t n = static_cast<std::uint32_t>(track.bytes.size());
     Bytes out;
-    out.reserve(8 + track.bytes.size());
-    for (std::uint8_t b : {std::uint8_t('M'), std::uint8_t('T'), std::uint8_t('r'), std::uint8_t('k'),
-                           static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)})
-        out.push_back(b);
-    out.insert(out.end(), track.bytes.begin(), track.bytes.end());
+    put_track(out, track.bytes);
     return out;
 }
 
 Bytes header_chunk(int format, int tracks, int division)
 {
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6,
-            static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
-            static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks),
-            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+    Bytes out;
+    put_header(out, static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(tracks),
+               static_cast<std::uint16_t>(division));
+    return out;
 }
 
 Bytes smf_file(int format, int division, const std::vector<TrackBuilder>& tracks)
 {
-    Bytes out = header_chunk(format, static_cast<int>(tracks.size()), division);
-    for (const TrackBuilder& t : tracks) {
-        Bytes chunk = track_chunk(t);
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    }
-    return out;
+    std::vector<Bytes> chunks;
+    for (const TrackBuilder& t : tracks)
+        chunks.push_back(t.bytes);
+    return smf_file(static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(division), chunks);
 }
 
 Bytes concat(const std::vector<Bytes>& parts)

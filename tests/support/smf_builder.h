@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "smf_write/smf_write.h"
 
-// A variable-length quantity in its shortest form.
-Bytes vlq(std::uint32_t value);
+using Bytes = SmfBytes;
 
 struct TrackBuilder {
     Bytes bytes;
@@ -32,7 +31,8 @@ struct TrackBuilder {
 
 // "MTrk", the big-endian length, the bytes.
 Bytes track_chunk(const TrackBuilder& track);
-// "MThd" with length 6, the format, the number of tracks, the division.
+// "MThd" with length 6, the format, the number of tracks, the division
+// (each field the low 16 bits of the value given).
 Bytes header_chunk(int format, int tracks, int division);
 // A whole file: the header for these tracks, then their chunks.
 Bytes smf_file(int format, int division, const std::vector<TrackBuilder>& tracks);

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "smf_write/smf_write.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = SmfBytes;
 
 constexpr std::uint16_t Division = 480;            // ticks per quarter note
 constexpr std::uint32_t Quarter = Division;
@@ -39,31 +39,11 @@ struct Track {
     std::vector<Event> events;
 };
 
-void put_be(Bytes& out, std::uint32_t value, int size)
-{
-    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_vlq(Bytes& out, std::uint32_t value)
-{
-    std::uint8_t groups[5];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1)
-        out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-    out.push_back(groups[0]);
-}
-
 // The song's meta events all stand at the start of their track.
 void add_meta(Track& track, std::uint8_t type, const Bytes& data)
 {
-    Bytes bytes{0xFF, type};
-    put_vlq(bytes, static_cast<std::uint32_t>(data.size()));
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    Bytes bytes;
+    put_meta(bytes, type, data.data(), data.size());
     track.events.push_back({0, 1, bytes});
 }
 
@@ -96,7 +76,7 @@ void add_note(Track& track, int channel, std::uint32_t tick, std::uint32_t lengt
 }
 
 // Every track ends with its end-of-track event at the end of the last bar.
-Bytes track_chunk(Track track)
+Bytes track_events(Track track)
 {
     std::stable_sort(track.events.begin(), track.events.end(),
                      [](const Event& a, const Event& b) {
@@ -109,13 +89,8 @@ Bytes track_chunk(Track track)
         now = event.tick;
         data.insert(data.end(), event.bytes.begin(), event.bytes.end());
     }
-    put_vlq(data, SongEnd - now);
-    data.insert(data.end(), {0xFF, 0x2F, 0x00});
-
-    Bytes chunk{'M', 'T', 'r', 'k'};
-    put_be(chunk, static_cast<std::uint32_t>(data.size()), 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    return chunk;
+    put_end_event(data, SongEnd - now);
+    return data;
 }
 
 Track conductor_track()
@@ -246,16 +221,10 @@ Bytes song()
 {
     const Track tracks[] = {conductor_track(), melody_track(), chords_track(), bass_track(),
                             drum_track()};
-    Bytes file{'M', 'T', 'h', 'd'};
-    put_be(file, 6, 4);
-    put_be(file, 1, 2);   // format 1
-    put_be(file, static_cast<std::uint32_t>(std::size(tracks)), 2);
-    put_be(file, Division, 2);
-    for (const Track& track : tracks) {
-        const Bytes chunk = track_chunk(track);
-        file.insert(file.end(), chunk.begin(), chunk.end());
-    }
-    return file;
+    std::vector<Bytes> chunks;
+    for (const Track& track : tracks)
+        chunks.push_back(track_events(track));
+    return smf_file(1, Division, chunks);
 }
 
 }  // namespace

@@ -7,35 +7,30 @@
 #include "base/message_log.h"
 #include "config/tables.h"
 #include "engine/convert_memory.h"
+#include "support/console_capture.h"
 #include "support/run_program.h"
 
 namespace {
 TEST(MessageLog, FatalExitPrintsTheLogUnchangedAndEmptiesIt)
 {
-    std::string console;
-    discard_message_log();
-    set_console_capture(&console);
+    ConsoleCapture console;
     append_message("100% done %d %s\n");
     append_messagef("trk %2d [%5ld] ", 3, 4L);
-    EXPECT_EQ(console, "");
+    EXPECT_EQ(console.text, "");
     EXPECT_THROW(fatal_exit(), FatalExit);
-    set_console_capture(nullptr);
-    EXPECT_EQ(console, "100% done %d %s\ntrk  3 [    4] ");
+    EXPECT_EQ(console.text, "100% done %d %s\ntrk  3 [    4] ");
     EXPECT_EQ(pending_messages(), "");
 }
 
 TEST(MessageLog, KeepsEveryMessageHoweverLong)
 {
-    std::string console;
-    discard_message_log();
-    set_console_capture(&console);
+    ConsoleCapture console;
     const std::string line = "abnormal code 'f4'\n";
     for (int i = 0; i < 1000; ++i)
         append_message(line);
     flush_message_log();
-    set_console_capture(nullptr);
-    EXPECT_EQ(console.size(), 1000 * line.size());
-    EXPECT_EQ(console.substr(console.size() - line.size()), line);
+    EXPECT_EQ(console.text.size(), 1000 * line.size());
+    EXPECT_EQ(console.text.substr(console.text.size() - line.size()), line);
 }
 }
 
@@ -112,7 +107,7 @@ TEST(MessageLog, LongTextOfATrackReachesStandardOutputUnchanged)
     dir.write_text("rzk.cfg", "");
     RunResult run = run_ostrel(dir, {"song.mid"});
     EXPECT_EQ(run.status, 0);
-    const std::string expected = "SMF->RZK Converter Ver1.40e  By Zembrin\n" + t.console + "\n";
+    const std::string expected = kBanner + t.console + "\n";
     EXPECT_EQ(run.output.size(), expected.size());
     EXPECT_TRUE(run.output == expected);
 }

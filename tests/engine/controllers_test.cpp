@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_fixture.h"
+#include "drum_fixture.h"
+#include "engine_support.h"
 
 namespace {
 const std::string kPreamble = "FE 00 7F 01 E3 0A 75 ";
@@ -37,9 +38,9 @@ TEST(Controllers, VolumeOnSilentSlotsWritesNothingButOpensSlotZero)
     // The channel volume of 100 carries over to the next track.
     TrackBuilder second;
     second.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 64}).end();
-    Converted r = convert(song({first, second}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "FF FF", kStart + "6D 76 73 0A 78 10 3C 30 75 FF FF"}));
+    Converted r = convert(song({first, second}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image), hex_list({kPreamble + "FF FF", kStart + "6D 76 73 0A 78 10 3C 30 75 FF FF"}));
     EXPECT_EQ(r.console, progress_line(1, first) + ".\n" + progress_line(2, second) + ".\n\n2 Channels in FM File\n");
 }
 
@@ -53,10 +54,10 @@ TEST(Controllers, PanRefreshesOnlySoundingSlots)
         .event(240, {0xB0, 10, 32})
         .event(240, {0x90, 62, 100})  // slot 1 again: its pan is still 64
         .end(240);
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
     // (32 - 64) / 8 = -4.
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 70 FC 3C FF FF",
+    EXPECT_EQ(channels_hex(r.image), hex_list({kStart + kFirstNote + "3C 30 74 70 FC 3C FF FF",
                                             kStart + kFirstNote + "BE 75 30 70 FC 3E FF FF",
                                             kStart + kFirstNote + "40 30 74 70 FC 40 FF FF"}));
 }
@@ -99,9 +100,9 @@ TEST(Controllers, DataEntrySetsTheBendRangeOnlyForParameterZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Converted r = convert(song(c.tracks));
-        ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channels_hex(r.fm), hex_list({c.channel}));
+        Converted r = convert(song(c.tracks), drum_configuration());
+        ASSERT_FALSE(r.fatal) << r.console;
+        EXPECT_EQ(channels_hex(r.image), hex_list({c.channel}));
     }
 }
 
@@ -113,16 +114,16 @@ TEST(Controllers, RunningStatusProgramChangeSelectsTheLastProgram)
     melodic.event(0, {0xC0, 5}).event(240, {7}).event(240, {0x90, 60, 100}).event(480, {0x80, 60, 64}).end();
     TrackBuilder next_track;   // the channel keeps program 7
     next_track.event(0, {0x90, 60, 100}).event(480, {0x80, 60, 64}).end();
-    Converted r = convert(song({melodic, next_track}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "30 6D 77 73 11 78 12 3C 30 75 FF FF",
+    Converted r = convert(song({melodic, next_track}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image), hex_list({kPreamble + "30 6D 77 73 11 78 12 3C 30 75 FF FF",
                                             kStart + "6D 77 73 11 78 12 3C 30 75 FF FF"}));
 
     TrackBuilder drums;
     drums.event(0, {0xC9, 5}).event(240, {7}).event(240, {0x99, 38, 100}).end();
-    r = convert(song({drums}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm),
+    r = convert(song({drums}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image),
               hex_list({kPreamble + "30 72 02 01 73 CD FC 1A 7F 00 7B 01 78 10 70 F0 6D 78 32 FF FF"}));
 }
 
@@ -145,9 +146,9 @@ TEST(Controllers, PitchBendResendsTheDetuneWhateverItsLowByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Converted r = convert(song({c.track}));
-        ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channels_hex(r.fm), hex_list({c.channel}));
+        Converted r = convert(song({c.track}), drum_configuration());
+        ASSERT_FALSE(r.fatal) << r.console;
+        EXPECT_EQ(channels_hex(r.image), hex_list({c.channel}));
     }
 }
 
@@ -155,9 +156,9 @@ TEST(Controllers, PressureOnlyAdvancesTheTime)
 {
     TrackBuilder only;
     only.event(0, {0xA0, 60, 64}).event(240, {0xD0, 80}).event(240, {96}).end();
-    Converted r = convert(song({only}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(r.fm.size(), 2063u);
+    Converted r = convert(song({only}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(r.image.size(), 2063u);
     EXPECT_EQ(r.console, progress_line(1, only) + "\n\n0 Channels in FM File\n");
 
     // Both kinds under running status, then a note 960 ticks in (96 output ticks).
@@ -168,20 +169,20 @@ TEST(Controllers, PressureOnlyAdvancesTheTime)
         .event(240, {96})
         .event(240, {0x90, 60, 100})
         .end();
-    r = convert(song({before_note}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "60 " + kFirstNote + "3C FF FF"}));
+    r = convert(song({before_note}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image), hex_list({kPreamble + "60 " + kFirstNote + "3C FF FF"}));
 }
 
 TEST(Controllers, VolumeAndExpressionOnADrumChannelUseTheDrumLevelOfKeyZero)
 {
     TrackBuilder t;
     t.event(0, {0x90, 60, 100}).event(480, {0xB9, 7, 100}).event(480, {0xB9, 11, 80}).end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
     // Key 0 of drum set 0 has the level offset 6: volume 100 gives 123 (0x7B),
     // then expression 80 gives 116 (0x74). The melodic levels would be 118 and 111.
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 6D 7B 3C 30 74 6D 74 3C FF FF"}));
+    EXPECT_EQ(channels_hex(r.image), hex_list({kStart + kFirstNote + "3C 30 74 6D 7B 3C 30 74 6D 74 3C FF FF"}));
 }
 
 TEST(Controllers, ModulationSendsAndIgnoredControllers)
@@ -196,8 +197,8 @@ TEST(Controllers, ModulationSendsAndIgnoredControllers)
         .event(480, {0x80, 60, 64})
         .event(240, {0x90, 62, 100})  // ... but raise the next level by 127 / 50 + 127 / 23
         .end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kFirstNote + "3C 30 74 E4 05 3C 30 74 E5 3C 60 F5 6D 7C 3E FF FF"}));
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image), hex_list({kStart + kFirstNote + "3C 30 74 E4 05 3C 30 74 E5 3C 60 F5 6D 7C 3E FF FF"}));
 }
 }

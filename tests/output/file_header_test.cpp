@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver_fixture.h"
 #include "output/file_layout.h"
+#include "support/fm_channels.h"
 
 namespace {
 TEST(FileHeader, WritesTheFixedBytesAndRecordsTheTablePositions)

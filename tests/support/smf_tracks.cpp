@@ -1,14 +1,10 @@
-#include "smf_tracks.h"
+#include "support/smf_tracks.h"
 
-#include "platform/platform.h"
-
-#include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
 struct Cursor {
-    const SmfBytes& bytes;
+    const Bytes& bytes;
     std::size_t pos;
     std::size_t end;
 
@@ -31,17 +27,9 @@ struct Cursor {
     }
 };
 
-std::uint32_t be32(const SmfBytes& b, std::size_t at)
+std::uint32_t be32(const Bytes& b, std::size_t at)
 {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-void put_vlq(SmfBytes& out, std::uint32_t value)
-{
-    SmfBytes groups{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7)
-        groups.insert(groups.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    out.insert(out.end(), groups.begin(), groups.end());
 }
 
 // The length quantity and its data, appended to the event.
@@ -55,7 +43,7 @@ void copy_counted(Cursor& in, SmfEvent& event)
         event.data.push_back(in.byte());
 }
 
-SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t length)
+SmfTrack read_track(const Bytes& file, std::size_t start, std::uint32_t length)
 {
     SmfTrack track;
     track.length = length;
@@ -74,6 +62,7 @@ SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t lengt
             copy_counted(in, event);
             if (type == 0x2F) {
                 track.end_time = time;
+                track.bytes_after_end = static_cast<std::uint32_t>(in.end - in.pos);
                 return track;
             }
             if (type == 0x03) {
@@ -111,13 +100,14 @@ SmfTrack read_track(const SmfBytes& file, std::size_t start, std::uint32_t lengt
 }
 }
 
-SmfSong read_smf(const SmfBytes& file)
+SmfSong read_smf(const Bytes& file)
 {
     if (file.size() < 14 || std::string(file.begin(), file.begin() + 4) != "MThd" || be32(file, 4) != 6)
         throw std::runtime_error("no header chunk at the start");
     SmfSong song;
     song.format = file[8] << 8 | file[9];
-    song.division = {file[12], file[13]};
+    song.track_count = file[10] << 8 | file[11];
+    song.division = static_cast<std::uint16_t>(file[12] << 8 | file[13]);
     std::size_t pos = 14;
     while (pos + 8 <= file.size()) {
         std::uint32_t length = be32(file, pos + 4);
@@ -126,42 +116,9 @@ SmfSong read_smf(const SmfBytes& file)
         if (std::string(file.begin() + static_cast<std::ptrdiff_t>(pos),
                         file.begin() + static_cast<std::ptrdiff_t>(pos + 4)) == "MTrk")
             song.tracks.push_back(read_track(file, pos + 8, length));
+        else
+            ++song.other_chunks;
         pos += 8 + length;
     }
     return song;
-}
-
-SmfBytes merge_to_format0(const SmfSong& song)
-{
-    std::vector<SmfEvent> all;
-    std::uint32_t end = 0;
-    for (const SmfTrack& t : song.tracks) {
-        all.insert(all.end(), t.events.begin(), t.events.end());
-        end = std::max(end, t.end_time);
-    }
-    std::stable_sort(all.begin(), all.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.time < b.time; });
-    SmfBytes body;
-    std::uint32_t time = 0;
-    for (const SmfEvent& e : all) {
-        put_vlq(body, e.time - time);
-        time = e.time;
-        body.insert(body.end(), e.data.begin(), e.data.end());
-    }
-    put_vlq(body, end - time);
-    body.insert(body.end(), {0xFF, 0x2F, 0x00});
-
-    SmfBytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, song.division[0], song.division[1], 'M', 'T', 'r', 'k'};
-    const std::uint32_t n = static_cast<std::uint32_t>(body.size());
-    out.insert(out.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-SmfBytes read_bytes(const std::string& path)
-{
-    SmfBytes out;
-    if (!read_whole_file(path, out))
-        throw std::runtime_error("cannot read " + path);
-    return out;
 }

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_fixture.h"
+#include "drum_fixture.h"
+#include "engine_support.h"
 
 namespace {
 // A slot's preamble in tracks 1 and 2, with and without its opening rest
@@ -74,9 +75,9 @@ TEST(DrumNotes, RepeatedHitsOfOneKeyAsWholeStreams)
     };
     for (const HitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Converted r = convert(song({c.track}));
-        ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channels_hex(r.fm), hex_list(c.channels));
+        Converted r = convert(song({c.track}), drum_configuration());
+        ASSERT_FALSE(r.fatal) << r.console;
+        EXPECT_EQ(channels_hex(r.image), hex_list(c.channels));
     }
 }
 
@@ -84,9 +85,9 @@ TEST(DrumNotes, AlternatingKeysKeepASlotEach)
 {
     TrackBuilder t;
     t.event(0, {0x99, 35, 100}).event(240, {38, 100}).event(240, {35, 100}).event(240, {38, 100}).end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm),
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image),
               hex_list({// Key 35: voice 201, pitch 23, envelope 2, pan 20 / 4 = -11, level offset 5.
                          kStart + "72 02 01 73 C9 FC 17 7F 00 7B 01 78 11 70 F5 6D 7C 23 30 23 FF FF",
                          // Key 38 opens slot 1 at tick 240: the rest before it is the default 24.
@@ -102,9 +103,9 @@ TEST(DrumNotes, ProgramChangeSelectsTheDrumSetAgainBeforeTheNoteByte)
         .event(240, {0xC9, 24})    // listed as set 3, beyond the count of 3: set 0
         .event(240, {0x99, 38, 100})
         .end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm),
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image),
               hex_list({kStart + kOpen38 + kLevel120 + "2E 30" +
                          // Set 2: level offset -10 gives 113; voice 210, envelope 1,
                          // pan (100 - 64) / 4 = 9, note byte 0x40.
@@ -112,9 +113,9 @@ TEST(DrumNotes, ProgramChangeSelectsTheDrumSetAgainBeforeTheNoteByte)
                          // Back to set 0 for program 24.
                          " 6D 78 " + kVoice38 + "2E FF FF"}));
     // The PCM table lists the voices used, 200 and 210, in order.
-    EXPECT_EQ(r.fm.at(9), 2);
-    EXPECT_EQ(to_hex(Bytes(r.fm.begin() + 272, r.fm.begin() + 278)), "10 02 1B 02 FF FF");
-    EXPECT_EQ(to_hex(Bytes(r.fm.begin() + 528, r.fm.begin() + 552)),
+    EXPECT_EQ(r.image.at(9), 2);
+    EXPECT_EQ(to_hex(Bytes(r.image.begin() + 272, r.image.begin() + 278)), "10 02 1B 02 FF FF");
+    EXPECT_EQ(to_hex(Bytes(r.image.begin() + 528, r.image.begin() + 552)),
               to_hex(concat({{0xC8}, ascii("SNARE.PCM"), {0x00, 0xD2}, ascii("SNARE2.PCM"), {0x00, 0xFF}})));
 }
 
@@ -122,22 +123,22 @@ TEST(DrumNotes, FirstKeyTakesSlotZeroThatAControllerOpened)
 {
     TrackBuilder t;
     t.event(0, {0xB9, 7, 100}).event(480, {0x99, 38, 100}).end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
     // One channel: the key reuses slot 0, whose volume the controller set to 100.
-    EXPECT_EQ(channels_hex(r.fm), hex_list({kPreamble + "30 " + kOpen38 + "6D 77 2E FF FF"}));
+    EXPECT_EQ(channels_hex(r.image), hex_list({kPreamble + "30 " + kOpen38 + "6D 77 2E FF FF"}));
 }
 
 TEST(DrumNotes, KeyZeroIsARepeatedHitOnAnOpenSlotWithoutKey)
 {
     TrackBuilder t;
     t.event(0, {0xB9, 10, 32}).event(480, {0x99, 0, 100}).end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
     // No drum mode command: slot 0 is taken as the key's slot. The voice group
     // follows the level because the slot has no voice yet. Key 0: level offset
     // 6 (124), voice 199, pitch 0 - 12 + 12 = 0, envelope 4, pan 72 / 4 = 2.
-    EXPECT_EQ(channels_hex(r.fm),
+    EXPECT_EQ(channels_hex(r.image),
               hex_list({kPreamble + "30 6D 7C 73 C7 FC 00 7F 00 7B 01 78 13 70 02 0C FF FF"}));
 }
 
@@ -145,9 +146,9 @@ TEST(DrumNotes, PitchGroupFoldsTheKeyLessTwelveIntoNoteRange)
 {
     TrackBuilder t;
     t.event(0, {0x99, 36, 100}).event(0, {5, 100}).event(0, {127, 100}).end();
-    Converted r = convert(song({t}));
-    ASSERT_FALSE(r.failed) << r.console;
-    EXPECT_EQ(channels_hex(r.fm),
+    Converted r = convert(song({t}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    EXPECT_EQ(channels_hex(r.image),
               hex_list({kStart + "72 02 01 73 CA FC 18 7F 00 7B 01 78 12 70 00 6D 78 24 FF FF",
                          // Key 5 has no row: voice 0, envelope 0 + 15, pan 0 gives -16, note 0.
                          kStart + "72 02 01 73 00 FC 05 7F 00 7B 01 78 0F 70 F0 6D 78 00 FF FF",
@@ -167,11 +168,11 @@ TEST(DrumNotes, ConfiguredNotesOutsideTheNoteRangeFoldByOctaves)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.configured);
-        Configuration config = test_configuration();
+        Configuration config = drum_configuration();
         config.drums.sets[0].keys[38].note = static_cast<std::int16_t>(c.configured);
-        Converted r = convert_with(config, song({hits_of_key_38({0})}));
-        ASSERT_FALSE(r.failed) << r.console;
-        EXPECT_EQ(channels_hex(r.fm), hex_list({kStart + kOpen38 + kLevel120 + c.written + " FF FF"}));
+        Converted r = convert(song({hits_of_key_38({0})}), config);
+        ASSERT_FALSE(r.fatal) << r.console;
+        EXPECT_EQ(channels_hex(r.image), hex_list({kStart + kOpen38 + kLevel120 + c.written + " FF FF"}));
     }
 }
 
@@ -184,12 +185,12 @@ TEST(DrumNotes, FortySeventhKeyOfATrackEndsTheConversion)
         for (int k = 41; k < 40 + keys; ++k)
             t.event(0, {k, 100});
         t.end();
-        Converted r = convert(song({t}));
+        Converted r = convert(song({t}), drum_configuration());
         if (keys == 46) {
-            ASSERT_FALSE(r.failed) << r.console;
-            EXPECT_EQ(channels_of(r.fm).size(), 46u);
+            ASSERT_FALSE(r.fatal) << r.console;
+            EXPECT_EQ(channels_of(r.image).size(), 46u);
         } else {
-            EXPECT_TRUE(r.failed);
+            EXPECT_TRUE(r.fatal);
             const std::string tail = "] Too many chord! Memory over.\n";
             ASSERT_GE(r.console.size(), tail.size());
             EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);

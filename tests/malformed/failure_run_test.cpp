@@ -7,7 +7,6 @@
 #include "support/smf_builder.h"
 
 namespace {
-const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
 const std::string kFormat0 = "This is FORMAT 0 file.\nNow converting to FORMAT 1.\n";
 
 struct FailureCase {

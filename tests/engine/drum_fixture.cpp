@@ -1,10 +1,4 @@
-#include "conversion_fixture.h"
-
-#include <stdexcept>
-
-#include "base/console.h"
-#include "base/message_log.h"
-#include "engine/convert_memory.h"
+#include "drum_fixture.h"
 
 namespace {
 void set_program(Configuration& c, int program, int pcm, int envelope)
@@ -47,49 +41,13 @@ Configuration make_configuration()
 
 }
 
-const Configuration& test_configuration()
+const Configuration& drum_configuration()
 {
     static const Configuration config = make_configuration();
     return config;
-}
-
-ConversionSettings plain_settings()
-{
-    ConversionSettings s;
-    s.reverb = 0;
-    s.chorus_level = 0;
-    s.chorus_second = 0;
-    return s;
-}
-
-namespace {
-Converted convert_under(const Configuration& config, const Bytes& smf, const ConversionSettings& settings)
-{
-    Converted result;
-    discard_message_log();
-    set_console_capture(&result.console);
-    try {
-        result.fm = convert_smf_bytes(config, settings, smf);
-    } catch (const FatalExit&) {
-        result.failed = true;
-    }
-    set_console_capture(nullptr);
-    return result;
-}
-}
-
-Converted convert(const Bytes& smf, const ConversionSettings& settings)
-{
-    return convert_under(test_configuration(), smf, settings);
-}
-
-Converted convert_with(const Configuration& config, const Bytes& smf)
-{
-    return convert_under(config, smf, plain_settings());
 }
 
 Bytes song(const std::vector<TrackBuilder>& tracks)
 {
     return smf_file(1, 480, tracks);
 }
-

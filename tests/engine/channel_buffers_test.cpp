@@ -1,12 +1,19 @@
 #include "engine/channel_buffers.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "engine/convert_memory.h"
-#include "smf_test_helpers.h"
+#include "support/console_capture.h"
+#include "support/convert.h"
 
 namespace {
-using ChannelBuffers = ConsoleTest;
+class ChannelBuffers : public ::testing::Test {
+protected:
+    ConsoleCapture capture;
+    std::string& console = capture.text;
+};
 
 struct SlotClassRow {
     int first;
@@ -138,9 +145,7 @@ TEST_F(ChannelBuffers, ABatchLendsItsBuffersFromFileToFileWithoutCarryingBytesOv
         convert_smf_bytes(empty_configuration(), ConversionSettings{}, short_song);
     ChannelStreamTable buffers;
     auto convert = [&](const Bytes& song) {
-        SmfReader reader;
-        reader_use_bytes(reader, song);
-        return convert_smf(empty_configuration(), ConversionSettings{}, std::move(reader), buffers);
+        return convert_smf(empty_configuration(), ConversionSettings{}, reader_over(song), buffers);
     };
     const std::vector<std::uint8_t> long_image = convert(long_song);
     const std::uint8_t* slot0 = buffers.stream[0].start;

@@ -10,7 +10,9 @@ JOBS ?= 2
 CTEST_FLAGS ?=
 
 ENSURE_PACKAGES := bash .ci/ensure-packages
-BUILD_PACKAGES := cmake g++ make
+# pkg-config finds libfluidsynth, with which rzkdump renders WAV files with
+# the SoundFont of fluid-soundfont-gm.
+BUILD_PACKAGES := cmake g++ make pkg-config libfluidsynth-dev fluid-soundfont-gm
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev python3
 
 BUILD_ABS := $(abspath $(BUILD_DIR))

@@ -102,3 +102,6 @@ bool path_variable(std::string& value);
 char path_list_separator();
 // Joins a directory of PATH (or "" for the current one) and a bare file name.
 std::string join_path(const std::string& directory, const std::string& name);
+// Where the system's packages put a General MIDI SoundFont (whether or not
+// one is there); empty on a system without such a place.
+std::string system_soundfont_path();

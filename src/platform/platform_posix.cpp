@@ -367,6 +367,12 @@ char path_list_separator()
     return ':';
 }
 
+// The file of Debian's fluid-soundfont-gm.
+std::string system_soundfont_path()
+{
+    return "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+}
+
 std::string join_path(const std::string& directory, const std::string& name)
 {
     if (directory.empty())

@@ -365,6 +365,11 @@ char path_list_separator()
     return ';';
 }
 
+std::string system_soundfont_path()
+{
+    return std::string();
+}
+
 std::string join_path(const std::string& directory, const std::string& name)
 {
     if (directory.empty())

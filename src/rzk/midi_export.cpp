@@ -4,11 +4,12 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "rzk/midi_channels.h"
+#include "rzk/note_voices.h"
 #include "rzk/song.h"
 #include "smf_write/smf_write.h"
 
 namespace {
-constexpr int kDrumMidiChannel = 9;           // MIDI channel 10
 constexpr int kVelocityWithoutLevel = 100;
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
 
@@ -86,9 +87,31 @@ void add_tempo_map(const FmSong& song, TrackEvents& track)
         }
 }
 
-void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named, TrackEvents& track)
+// The program and key of each note, worked out once for each run of notes
+// on the same voice and note byte.
+struct VoiceLookup {
+    const VoiceMap& map;
+    bool drum;
+    bool known = false;
+    NoteVoice voice;
+    std::uint8_t pitch = 0;
+    MidiVoice result;
+
+    MidiVoice of(const NoteVoice& v, std::uint8_t note_byte)
+    {
+        if (!known || v.pcm != voice.pcm || v.envelope != voice.envelope || v.drum_pitch != voice.drum_pitch ||
+            note_byte != pitch) {
+            result = drum ? drum_midi_voice(map, v, note_byte) : melodic_midi_voice(map, v, note_byte);
+            known = true;
+            voice = v;
+            pitch = note_byte;
+        }
+        return result;
+    }
+};
+
+void add_channel_events(const ChannelPlayback& play, std::uint8_t ch, bool title_named, TrackEvents& track)
 {
-    const std::uint8_t ch = static_cast<std::uint8_t>(midi_channel);
     for (const PlayedEvent& e : play.events) {
         switch (e.kind) {
         case PlayedKind::Text:
@@ -108,10 +131,25 @@ void add_channel(const ChannelPlayback& play, int midi_channel, bool title_named
         default: break;
         }
     }
-    for (const PlayedNote& n : play.notes) {
+}
+
+// Notes sort after the other events of their time, so that a program change
+// written for a note comes before it.
+void add_channel_notes(const ChannelPlayback& play, std::uint8_t ch, const VoiceMap& map, TrackEvents& track)
+{
+    const std::vector<NoteVoice> voices = note_voices(play);
+    VoiceLookup lookup{map, play.drum, false, NoteVoice(), 0, MidiVoice()};
+    int program = -1;
+    for (std::size_t i = 0; i < play.notes.size(); ++i) {
+        const PlayedNote& n = play.notes[i];
+        const MidiVoice voice = lookup.of(voices[i], n.pitch);
+        if (map.configured && voice.program != program) {
+            program = voice.program;
+            track.add(n.start, 1, n.sequence, {u8(0xC0 | ch), voice.program});
+        }
         int velocity = n.level < 0 ? kVelocityWithoutLevel : level_to_velocity(n.level);
-        track.add(n.start, 1, n.sequence, {u8(0x90 | ch), n.pitch, u8(velocity)});
-        track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), n.pitch, 0x40});
+        track.add(n.start, 2, n.sequence, {u8(0x90 | ch), voice.key, u8(velocity)});
+        track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), voice.key, 0x40});
     }
 }
 
@@ -158,7 +196,7 @@ int pan_to_controller(std::int32_t pan, bool drum)
     return std::clamp(64 + pan * (drum ? 4 : 8), 0, 127);
 }
 
-FmBytes export_midi(const FmBytes& file)
+FmBytes export_midi(const FmBytes& file, const VoiceMap& voices)
 {
     FmSong song = load_song(file);
     if (!song.errors.empty())
@@ -171,7 +209,7 @@ FmBytes export_midi(const FmBytes& file)
     FmBytes out;
     put_header(out, 1, static_cast<std::uint16_t>(tracks), kTicksPerQuarter);
 
-    int next_channel = 0;
+    const std::vector<int> channels = midi_channels(song, voices);
     for (std::size_t t = 0; t < tracks; ++t) {
         TrackEvents track;
         const bool title_named = t == 0 && song.header.has_title;
@@ -185,14 +223,9 @@ FmBytes export_midi(const FmBytes& file)
             const ChannelPlayback& play = song.plays[t];
             track.events.reserve(track.events.size() + 2 * play.notes.size() + play.events.size());
             track.pool.reserve(track.pool.size() + 6 * play.notes.size() + 3 * play.events.size());
-            int midi_channel = kDrumMidiChannel;
-            if (!play.drum) {
-                midi_channel = next_channel;
-                next_channel = (next_channel + 1) % 16;
-                if (next_channel == kDrumMidiChannel)
-                    ++next_channel;
-            }
-            add_channel(play, midi_channel, title_named, track);
+            const std::uint8_t ch = u8(channels[t]);
+            add_channel_events(play, ch, title_named, track);
+            add_channel_notes(play, ch, voices, track);
         }
         put_track_chunk(track, end, out);
     }

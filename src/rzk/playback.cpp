@@ -18,6 +18,8 @@ PlayedKind played_kind(std::uint8_t byte)
     case cmd::kDetuneWide: return PlayedKind::Detune;
     case cmd::kModulation:
     case cmd::kModulationOff: return PlayedKind::Modulation;
+    case cmd::kEnvelope: return PlayedKind::Envelope;
+    case cmd::kDrumPitch: return PlayedKind::DrumPitch;
     default: return PlayedKind::Voice;
     }
 }
@@ -28,7 +30,9 @@ PlayedEvent played_event(const StreamItem& item, PlayedKind kind)
     event.kind = kind;
     switch (kind) {
     case PlayedKind::Level:
-    case PlayedKind::Voice: event.value = item.operands[0]; break;
+    case PlayedKind::Voice:
+    case PlayedKind::Envelope:
+    case PlayedKind::DrumPitch: event.value = item.operands[0]; break;
     case PlayedKind::Pan: event.value = operand_s8(item, 0); break;
     case PlayedKind::Tempo: event.value = operand_u16(item); break;
     case PlayedKind::TimeSignature:
@@ -68,6 +72,8 @@ ChannelPlayback play_channel(const ChannelWalk& walk, PlaybackKeeps keeps, Playb
     for (const StreamItem& item : walk.items) {
         if (item.byte == cmd::kDrumMode)
             play.drum = true;
+        if (item.byte == cmd::kTrackIndex && play.track_index < 0)
+            play.track_index = item.operands[0];
         if (item.byte == cmd::kText && !play.has_name) {
             play.has_name = true;
             play.name.assign(item.operands.begin() + 1, item.operands.end());

@@ -41,12 +41,16 @@ struct PlayedNote {
     std::uint8_t pitch = 0;
 };
 
-enum class PlayedKind : std::uint8_t { Level, Pan, Tempo, TimeSignature, Text, Detune, Modulation, Voice };
+enum class PlayedKind : std::uint8_t {
+    Level, Pan, Tempo, TimeSignature, Text, Detune, Modulation, Voice, Envelope, DrumPitch
+};
 
 struct PlayedEvent {
     std::uint64_t time = 0;
     std::uint64_t sequence = 0;
-    std::int32_t value = 0;        // tempo value, numerator, signed pan, detune, depth (0 = off), level, voice
+    // Tempo value, numerator, signed pan, detune, depth (0 = off), level, PCM
+    // number, envelope byte (envelope + 15) or drum pitch.
+    std::int32_t value = 0;
     std::int32_t value2 = 0;       // time signature: the denominator byte
     ByteView text;                 // the bytes of a text, in the file
     PlayedKind kind = PlayedKind::Level;
@@ -61,6 +65,7 @@ struct ChannelPlayback {
     std::vector<PlayedEvent> events;
     std::uint64_t end_time = 0;       // the end of the last item with a length
     bool drum = false;                // the channel holds the drum group 0x72
+    std::int32_t track_index = -1;    // the operand of the first 0xFE, -1 when none
     bool has_name = false;
     std::string name;                 // the first text command
     std::string error;                // why the playback stopped short, empty when it played whole

@@ -73,7 +73,9 @@ bool is_played_event(std::uint8_t byte)
     case cmd::kDetuneWide:
     case cmd::kModulation:
     case cmd::kModulationOff:
-    case cmd::kVoice: return true;
+    case cmd::kVoice:
+    case cmd::kEnvelope:
+    case cmd::kDrumPitch: return true;
     default: return false;
     }
 }

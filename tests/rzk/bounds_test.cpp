@@ -192,9 +192,11 @@ TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
         GTEST_SKIP() << "a sanitizer or a runner needs more address space than the limit leaves";
     TempDir dir;
     dir.write("in.fm", largest_file());
-    // The walk of the long stream needs more than this address space.
+    // The program starts within this address space (with the synthesizer
+    // library and what it loads), but the walk of the long stream needs more.
     StartOptions limited;
-    limited.address_space_limit = 30000 * 1024LL;
+    limited.address_space_limit = 48000 * 1024LL;
+    ASSERT_EQ(run_rzkdump(dir, {"--version"}, limited).status, 0);
     RunResult r = run_rzkdump(dir, {"--check", "in.fm"}, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "");

@@ -38,7 +38,7 @@ TEST(FmMidi, RendersNotesTiesRepeatsAndChannelCommands)
         {0, 0, 0x30, 119, 168, 12},  // second pass: rest 12
         {0, 0, 0x34, 119, 180, 12},  // open at the end: the default length
         {1, 1, 0x3C, 100, 48, 12},   // no level in the channel
-        {2, 9, 0x24, 127, 0, 24},    // drums on channel 10
+        {2, 9, 0x30, 127, 0, 24},    // drums on channel 10, at the key of the pitch group FC 24
     };
     EXPECT_EQ(smf.notes, notes);
 

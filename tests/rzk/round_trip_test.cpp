@@ -74,11 +74,13 @@ TEST(FmRoundTrip, ConvertedNotesComeBackFromTheMidiRendering)
     std::vector<std::tuple<int, std::uint32_t, std::uint32_t>> expected, melodic;
     for (const SourceNote& n : kMelody)
         expected.emplace_back(n.key + 12 * octave - 12, n.on / 10, (n.off - n.on) / 10);
+    // A drum hit comes back on its own key: the pitch group that its voice
+    // selection carries, not the note byte that the drum set plays it on.
     std::vector<std::uint32_t> kick_times;
-    const int kick = drum_key_row(config, drum_set_for_program(config, 0), 36).note;
+    ASSERT_NE(drum_key_row(config, drum_set_for_program(config, 0), 36).note, 36);
     for (const SmfNote& n : smf.notes) {
         if (n.channel == 9) {
-            EXPECT_EQ(n.key, kick);
+            EXPECT_EQ(n.key, 36);
             kick_times.push_back(n.start);
         } else {
             melodic.emplace_back(n.key, n.start, n.length);

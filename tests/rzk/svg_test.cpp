@@ -14,48 +14,111 @@ std::size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-double width_of(const std::string& svg)
+double number_after(const std::string& svg, const std::string& attribute)
 {
     std::smatch m;
-    EXPECT_TRUE(std::regex_search(svg, m, std::regex("width=\"([0-9.]+)\"")));
-    return std::stod(m[1]);
+    EXPECT_TRUE(std::regex_search(svg, m, std::regex(attribute + "=\"([0-9.]+)\"")));
+    return m.empty() ? 0.0 : std::stod(m[1]);
 }
 
-TEST(FmSvg, DrawsOneLanePerChannelWithNotesBarsAndNames)
+// The y of every text that reads exactly `text`.
+std::vector<double> text_rows(const std::string& svg, const std::string& text)
+{
+    std::vector<double> rows;
+    std::regex element("<text x=\"[0-9.]+\" y=\"([0-9.]+)\"[^>]*>" + text + "</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it)
+        rows.push_back(std::stod((*it)[1]));
+    return rows;
+}
+
+// How often a lane is labelled `label` (a regular expression).
+std::size_t lane_labels(const std::string& svg, const std::string& label)
+{
+    std::regex element("<text x=\"4\" y=\"[0-9.]+\">" + label + "</text>");
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(svg.begin(), svg.end(), element), std::sregex_iterator()));
+}
+
+Bytes channel(const std::string& track_index, const std::string& body)
+{
+    return concat({from_hex("FE " + track_index + " 7F 01 E3 0A"), from_hex(body)});
+}
+
+TEST(FmSvg, LabelsLanesWithPartsVoicesDrumsAndPitches)
 {
     FmFixture f;
     f.has_title = true;
     f.title = "A&B";
-    // Three bars of 4/4 in three notes, then a named channel, then a drum.
-    f.channels.push_back(concat({preamble_hex(), from_hex("30 C0 32 C0 34 C0 75 FF FF")}));
-    f.channels.push_back(concat({preamble_hex(), from_hex("FD 05 3C 42 61 73 73 75 30 B0 75 FF FF")}));
-    f.channels.push_back(concat({preamble_hex(), from_hex("72 02 01 A4 F5 A4 75 FF FF")}));
-    std::string svg = export_svg(fm_image(f));
-    EXPECT_EQ(count(svg, "<g fill="), 3u);
-    EXPECT_EQ(count(svg, "height=\"3\""), 6u);   // the notes
-    std::regex bar_line("M[0-9.]+ [0-9]+V[0-9]+");
-    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), bar_line), std::sregex_iterator()), 3);
+    f.pcm = {{0x06, "TOM.PCM"}};
+    // Three bars of 4/4 in three notes from C4 to E4; a part "<Bass" of two
+    // chord voices (track index 1) reaching from C3 to C5; a drum channel
+    // whose pitch group stands for key 48.
+    f.channels.push_back(channel("00", "30 C0 32 C0 34 C0 75 FF FF"));
+    f.channels.push_back(channel("01", "FD 05 3C 42 61 73 73 24 30 3C 30 75 FF FF"));
+    f.channels.push_back(channel("01", "28 30 75 FF FF"));
+    f.channels.push_back(channel("02", "72 02 01 73 06 FC 24 7F 00 7B 01 78 12 70 00 B0 F5 B0 75 FF FF"));
+    const std::string svg = export_svg(fm_image(f));
+
+    EXPECT_EQ(number_after(svg, "width"), 1600.0);
     EXPECT_NE(svg.find(">A&amp;B</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">2 &lt;Bass</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">3 (drums)</text>"), std::string::npos);
-    // 16 pixels to the quarter, a pixel of gap after each note; 12 quarters
-    // after the labels.
-    EXPECT_NE(svg.find("<rect x=\"180.0\" y=\"59.0\" width=\"63.0\""), std::string::npos) << svg;
-    EXPECT_EQ(width_of(svg), 180.0 + 12 * 16 + 10);
+    for (const char* label : {"1", "2 &lt;Bass voice 1", "3 &lt;Bass voice 2", "4 Hi-Mid Tom \\(TOM.PCM\\)"})
+        EXPECT_EQ(lane_labels(svg, label), 1u) << label;
+    // The pitch axis: the C of each octave in a lane's range (C4 to E4, C3 to
+    // C5), or the lowest note of a lane within an octave (E3).
+    const std::pair<const char*, std::size_t> marks[] = {{"C3", 1}, {"C4", 2}, {"C5", 1}, {"E3", 1}, {"E4", 0}};
+    for (const auto& m : marks)
+        EXPECT_EQ(count(svg, std::string("text-anchor=\"end\" fill=\"#707070\">") + m.first + "</text>"), m.second)
+            << m.first;
+    // A colour for each part, so chord voices share theirs; one rectangle a note.
+    EXPECT_EQ(count(svg, "<g fill="), 4u);
+    EXPECT_EQ(count(svg, "<g fill=\"hsl(137,65%,42%)\">"), 2u);
+    EXPECT_EQ(count(svg, "height=\"2.5\"/>") + count(svg, "height=\"8\"/>"), 8u);
+    // The legend names the parts.
+    EXPECT_EQ(count(svg, ">&lt;Bass</text>"), 1u);
+    // One system of the three bars the music lasts.
+    EXPECT_EQ(text_rows(svg, "1").size(), 2u);   // the bar and the label of lane 1
+    EXPECT_EQ(text_rows(svg, "3").size(), 1u);
+    EXPECT_EQ(text_rows(svg, "4").size(), 0u);
 }
 
-TEST(FmSvg, CapsTheWidthOfLongMusic)
+TEST(FmSvg, WrapsLongMusicIntoSystemsOfEightBars)
 {
-    // 255 x 255 rests of 192 ticks: about 13 hours at 120 bpm.
+    // 20 bars of whole notes, the ninth tied over into the tenth.
+    std::string body;
+    for (int bar = 1; bar <= 20; ++bar)
+        body += bar == 9 ? "30 C0 74 " : "30 C0 ";
+    FmFixture f;
+    f.channels.push_back(channel("00", body + "75 FF FF"));
+    const std::string svg = export_svg(fm_image(f));
+    EXPECT_EQ(number_after(svg, "width"), 1600.0);
+    // Bars 1, 9 and 17 start the systems, one under the other, and the lane
+    // label is repeated in each.
+    const std::vector<double> starts = {text_rows(svg, "1")[0], text_rows(svg, "9")[0], text_rows(svg, "17")[0]};
+    EXPECT_LT(starts[0], starts[1]);
+    EXPECT_LT(starts[1], starts[2]);
+    EXPECT_EQ(lane_labels(svg, "1"), 3u);
+    // Every system has the same scale, 8 bars to the 1340 pixels of the
+    // widest: a bar of the first is as wide as one of the last.
+    std::regex note("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"2.5\"/>");
+    std::vector<double> widths;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), note); it != std::sregex_iterator(); ++it)
+        widths.push_back(std::stod((*it)[2]));
+    ASSERT_EQ(widths.size(), 19u);   // the tie joined two bars into one note
+    EXPECT_NEAR(widths.front(), 1340.0 / 8 - 1, 0.1);
+    EXPECT_NEAR(widths.back(), widths.front(), 0.1);
+    EXPECT_NEAR(widths[8], 2 * widths.front() + 1, 0.1);
+}
+
+TEST(FmSvg, KeepsTheWidthAndBoundsTheSystemsOfVeryLongMusic)
+{
+    // 255 x 255 rests of 192 ticks: 65025 bars, about 13 hours at 120 bpm.
     FmFixture f;
     f.channels.push_back(concat({preamble_hex(), from_hex("60 FF 60 FF 75 C0 61 61 30 30 75 FF FF")}));
-    std::string svg = export_svg(fm_image(f));
-    EXPECT_LE(width_of(svg), 180.0 + 16000 + 10);
-    EXPECT_GT(width_of(svg), 180.0 + 15000);
-    // 65025 bars, drawn no closer than 3 pixels.
-    std::regex bar_line("M[0-9.]+ [0-9]+V[0-9]+");
-    auto lines = std::distance(std::sregex_iterator(svg.begin(), svg.end(), bar_line), std::sregex_iterator());
-    EXPECT_GT(lines, 4000);
-    EXPECT_LE(lines, 16000 / 3 + 1);
+    const std::string svg = export_svg(fm_image(f));
+    EXPECT_EQ(number_after(svg, "width"), 1600.0);
+    const std::size_t systems = lane_labels(svg, "1");
+    EXPECT_GT(systems, 100u);
+    EXPECT_LE(systems, 150u);
+    EXPECT_LT(svg.size(), 2u * 1024 * 1024);
 }
 }

@@ -1,10 +1,12 @@
 // rzkdump: lists, checks and plays back .fm files.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "audio/midi_render.h"
 #include "compare_command.h"
 #include "driver/midi_probe.h"
 #include "output/file_layout.h"
@@ -14,6 +16,7 @@
 #include "rzk/listing.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
+#include "preview_config.h"
 
 namespace {
 constexpr int kOk = 0;
@@ -23,7 +26,8 @@ constexpr int kUsage = 2;
 const char kHelp[] =
     "Usage: rzkdump FILE.fm\n"
     "       rzkdump --check FILE.fm...\n"
-    "       rzkdump [--force] [--midi OUT.mid] [--svg OUT.svg] FILE.fm\n"
+    "       rzkdump [--force] [--config CFG] [--midi OUT.mid] [--svg OUT.svg]\n"
+    "               [--wav OUT.wav [--soundfont FILE.sf2]] FILE.fm\n"
     "       rzkdump --compare SONG.mid FILE.fm [--config rzk.cfg] [--json] [--strict]\n"
     "       rzkdump --help | --version\n"
     "\n"
@@ -55,22 +59,44 @@ const char kHelp[] =
     "                 the rest are counted in one line.\n"
     "  --midi OUT.mid writes a format 1 MIDI file at 48 ticks per quarter note,\n"
     "                 one track per channel: ties joined, repeats unrolled, the\n"
-    "                 note byte as key, the velocity from the level, a note open\n"
-    "                 at the end of a channel sounding for the default length;\n"
-    "                 tempo and time signatures in the first track, names as\n"
-    "                 track names (the title names the first track), drum\n"
-    "                 channels on MIDI channel 10, the others on channels of\n"
-    "                 their own, pan as controller 10, modulation as controller\n"
-    "                 1, detune as pitch bend (bend range 2 semitones).\n"
-    "  --svg OUT.svg  draws a piano roll: one lane per channel, bar lines, names.\n"
-    "                 Both play every pass of the repeats. A playback that needs\n"
+    "                 velocity from the level, a note open at the end of a\n"
+    "                 channel sounding for the default length; tempo and time\n"
+    "                 signatures in the first track, names as track names (the\n"
+    "                 title names the first track), pan as controller 10,\n"
+    "                 modulation as controller 1, detune as pitch bend (bend\n"
+    "                 range 2 semitones). Drum channels play on MIDI channel 10\n"
+    "                 at the key of their pitch group, the others on channels of\n"
+    "                 their own with the note byte as key, all on program 0.\n"
+    "  --config CFG   maps the voices back as the configuration CFG chose them\n"
+    "                 (found as ostrel finds its configuration: as given, then\n"
+    "                 in the directories of PATH): each melodic voice to the\n"
+    "                 first program with its PCM number and envelope, its note\n"
+    "                 bytes to keys by the program's octave shift, each drum\n"
+    "                 voice to the drum key whose row gives its voice, pitch and\n"
+    "                 note, with the program that chooses the drum set. Program\n"
+    "                 changes are written; the channels of one part (a track of\n"
+    "                 the song) that start on the same program share a MIDI\n"
+    "                 channel. For --midi and --wav.\n"
+    "  --wav OUT.wav  renders the MIDI file above to a 44.1 kHz 16-bit stereo\n"
+    "                 WAV file with a General MIDI SoundFont, offline (no sound\n"
+    "                 device is needed), until the last note has died away (at\n"
+    "                 most 10 seconds after the music). Music longer than 30\n"
+    "                 minutes is refused.\n"
+    "  --soundfont FILE.sf2\n"
+    "                 the SoundFont for --wav; without it, that of the Debian\n"
+    "                 package fluid-soundfont-gm when it is installed.\n"
+    "  --svg OUT.svg  draws a piano roll: systems of 8 bars, one lane per\n"
+    "                 channel with its number, part name and voice (drum lanes\n"
+    "                 with the drum's name and the PCM file of its voice), a\n"
+    "                 pitch axis, bar numbers and a legend.\n"
+    "                 All play every pass of the repeats. A playback that needs\n"
     "                 more than 20000000 items played in repeat sections, more\n"
     "                 than 1114112 notes, events and text bytes (no file that\n"
     "                 the converter writes needs that many), or more than\n"
     "                 1099511627776 ticks is refused, and nothing is written.\n"
-    "  --force        lets --midi and --svg replace an existing Standard MIDI\n"
-    "                 File or .fm file, which they otherwise refuse to (as they\n"
-    "                 refuse a file that cannot be read to tell).\n"
+    "  --force        lets --midi, --svg and --wav replace an existing Standard\n"
+    "                 MIDI File or .fm file, which they otherwise refuse to (as\n"
+    "                 they refuse a file that cannot be read to tell).\n"
     "  --compare SONG.mid FILE.fm\n"
     "                 compares a song with the .fm file converted from it and\n"
     "                 lists where the driver will play something else: notes\n"
@@ -89,36 +115,38 @@ const char kHelp[] =
     "replaces it only when complete, so a failed or interrupted run leaves an\n"
     "older file of that name as it was and removes only what it made; a device\n"
     "or FIFO is written directly and never removed. An output is never one of\n"
-    "the inputs, nor another output. Every refusal comes before anything is\n"
-    "written. Only ordinary files of at most 1114112 bytes (the largest an .fm\n"
-    "file can be) are read.\n"
+    "the inputs (the .fm file, the configuration, the SoundFont), nor another\n"
+    "output. Every refusal comes before anything is written. Only ordinary\n"
+    ".fm files of at most 1114112 bytes (the largest an .fm file can be) are\n"
+    "read.\n"
     "\n"
     "Exit status: 0 done (or every file sound), 1 a file that cannot be read,\n"
     "listed or rendered, a check that found problems, an output that cannot be\n"
     "written or too little memory, 2 a usage error. Errors go to standard error.\n";
+
+// A WAV rendering refuses music longer than this; its samples are held in
+// memory (about 10 MB a minute) until the file is written.
+constexpr double kMaxWavSeconds = 30 * 60;
 
 struct Options {
     bool check = false;
     bool force = false;
     std::string midi_path;
     std::string svg_path;
+    std::string wav_path;
+    std::string soundfont;
+    std::string config_name;
     std::vector<std::string> files;
 };
 
 // A rendering to write: the option that asked for it, its file and bytes
-// (held as text: the picture, the larger of the two, is not copied).
+// (held as text: the picture and the sound are not copied).
 struct Output {
     const char* option;
-    std::string (*render)(const FmBytes& file);
+    std::function<std::string(const FmBytes& file)> render;
     std::string path;
     std::string bytes;
 };
-
-std::string render_midi(const FmBytes& file)
-{
-    FmBytes midi = export_midi(file);
-    return std::string(midi.begin(), midi.end());
-}
 
 // Writing the listing stopped: standard output cannot take it (a closed pipe).
 struct ListingCut {};
@@ -150,9 +178,10 @@ bool read_input(const std::string& path, FmBytes& bytes)
 }
 
 // Why an output may not be written, or an empty text.
-std::string output_refusal(const Output& output, const Options& options, const std::vector<Output>& before)
+std::string output_refusal(const Output& output, const Options& options, const std::vector<std::string>& inputs,
+                           const std::vector<Output>& before)
 {
-    for (const std::string& input : options.files)
+    for (const std::string& input : inputs)
         if (output.path == input || same_file(output.path, input))
             return "the output is the input file";
     for (const Output& other : before)
@@ -243,16 +272,88 @@ int run_listing(const std::string& path)
     return errors.empty() ? kOk : kBadFile;
 }
 
-int run_render(const Options& options)
+std::string render_midi(const FmBytes& file, const VoiceMap& voices)
+{
+    FmBytes midi = export_midi(file, voices);
+    return std::string(midi.begin(), midi.end());
+}
+
+std::string render_wav(const FmBytes& file, const VoiceMap& voices, const std::string& soundfont)
+{
+    AudioRendering audio = render_midi_to_wav(export_midi(file, voices), soundfont, kMaxWavSeconds);
+    if (!audio.error.empty())
+        throw FmError(audio.error);
+    return std::move(audio.wav);
+}
+
+// The SoundFont to render with, or an empty name after saying why there is
+// none.
+std::string find_soundfont(const Options& options)
+{
+    if (!options.soundfont.empty()) {
+        if (is_regular_file(options.soundfont))
+            return options.soundfont;
+        report(options.soundfont, file_facts(options.soundfont).exists ? "not an ordinary file; no SoundFont read"
+                                                                       : "no such SoundFont file");
+        return std::string();
+    }
+    const std::string installed = system_soundfont_path();
+    if (!installed.empty() && is_regular_file(installed))
+        return installed;
+    std::string message = "--wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install the "
+                          "Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)";
+    if (!installed.empty())
+        message += ", whose SoundFont " + installed + " is then used";
+    std::fprintf(stderr, "rzkdump: %s\n", message.c_str());
+    return std::string();
+}
+
+std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, const std::string& soundfont)
 {
     std::vector<Output> outputs;
     if (!options.midi_path.empty())
-        outputs.push_back({"--midi", render_midi, options.midi_path, std::string()});
+        outputs.push_back({"--midi", [&voices](const FmBytes& f) { return render_midi(f, voices); },
+                           options.midi_path, std::string()});
     if (!options.svg_path.empty())
         outputs.push_back({"--svg", export_svg, options.svg_path, std::string()});
+    if (!options.wav_path.empty())
+        outputs.push_back({"--wav", [&voices, &soundfont](const FmBytes& f) { return render_wav(f, voices, soundfont); },
+                           options.wav_path, std::string()});
+    return outputs;
+}
+
+// Everything --wav needs before anything is read: the synthesizer and a
+// SoundFont (empty when there is no WAV output).
+bool prepare_wav(const Options& options, std::string& soundfont)
+{
+    if (options.wav_path.empty())
+        return true;
+    const std::string missing = midi_rendering_unavailable();
+    if (!missing.empty()) {
+        report(options.wav_path, missing);
+        return false;
+    }
+    soundfont = find_soundfont(options);
+    return !soundfont.empty();
+}
+
+int run_render(const Options& options)
+{
+    std::string soundfont;
+    if (!prepare_wav(options, soundfont))
+        return kBadFile;
+    VoiceMap voices;
+    std::string config_path;
+    if (!options.config_name.empty() && !load_preview_config(options.config_name, voices, config_path))
+        return kBadFile;
+    std::vector<std::string> inputs = options.files;
+    for (const std::string& other : {soundfont, config_path})
+        if (!other.empty())
+            inputs.push_back(other);
+    std::vector<Output> outputs = requested_outputs(options, voices, soundfont);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::string refusal =
-            output_refusal(outputs[i], options, std::vector<Output>(outputs.begin(), outputs.begin() + i));
+            output_refusal(outputs[i], options, inputs, std::vector<Output>(outputs.begin(), outputs.begin() + i));
         if (!refusal.empty()) {
             report(outputs[i].path, refusal + "; nothing written");
             return kBadFile;
@@ -267,12 +368,61 @@ int run_render(const Options& options)
     return write_outputs(outputs) ? kOk : kBadFile;
 }
 
+// The options that take a value, and where it goes.
+struct ValueOption {
+    const char* name;
+    const char* value;   // what the value is, for the usage error
+    std::string Options::*field;
+};
+const ValueOption kValueOptions[] = {
+    {"--midi", "an output file name", &Options::midi_path},
+    {"--svg", "an output file name", &Options::svg_path},
+    {"--wav", "an output file name", &Options::wav_path},
+    {"--soundfont", "a SoundFont file name", &Options::soundfont},
+    {"--config", "a configuration file name", &Options::config_name},
+};
+
+// The option `arg` names (as "--name" or "--name=value"), or nullptr.
+const ValueOption* value_option(const std::string& arg)
+{
+    for (const ValueOption& o : kValueOptions) {
+        const std::string name = o.name;
+        if (arg == name || arg.rfind(name + "=", 0) == 0)
+            return &o;
+    }
+    return nullptr;
+}
+
+bool renders(const Options& options)
+{
+    return !options.midi_path.empty() || !options.svg_path.empty() || !options.wav_path.empty();
+}
+
+// Returns -1 when the combination is good, else the exit status.
+int check_combination(const Options& options)
+{
+    if (options.check && renders(options))
+        return usage_error("--check cannot be combined with --midi, --svg or --wav");
+    if (options.force && !renders(options))
+        return usage_error("--force goes with --midi, --svg or --wav");
+    if (!options.soundfont.empty() && options.wav_path.empty())
+        return usage_error("--soundfont goes with --wav");
+    if (!options.config_name.empty() && options.midi_path.empty() && options.wav_path.empty())
+        return usage_error("--config goes with --midi or --wav");
+    if (options.files.empty())
+        return usage_error("no input file");
+    if (!options.check && options.files.size() > 1)
+        return usage_error("one input file only (except with --check)");
+    return -1;
+}
+
 // Returns -1 when the options are good, else the exit status.
 int parse(int argc, char** argv, Options& options)
 {
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        const ValueOption* option = nullptr;
         if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
             options.files.push_back(arg);
         } else if (arg == "--") {
@@ -287,8 +437,7 @@ int parse(int argc, char** argv, Options& options)
             options.check = true;
         } else if (arg == "--force") {
             options.force = true;
-        } else if (arg == "--midi" || arg == "--svg" || arg.rfind("--midi=", 0) == 0 || arg.rfind("--svg=", 0) == 0) {
-            bool midi = arg.rfind("--midi", 0) == 0;
+        } else if ((option = value_option(arg)) != nullptr) {
             std::string::size_type eq = arg.find('=');
             std::string value;
             if (eq != std::string::npos) {
@@ -297,22 +446,13 @@ int parse(int argc, char** argv, Options& options)
                 value = argv[++i];
             }
             if (value.empty())
-                return usage_error(std::string(midi ? "--midi" : "--svg") + " needs an output file name");
-            (midi ? options.midi_path : options.svg_path) = value;
+                return usage_error(std::string(option->name) + " needs " + option->value);
+            options.*(option->field) = value;
         } else {
             return usage_error("unknown option '" + arg + "'");
         }
     }
-    const bool render = !options.midi_path.empty() || !options.svg_path.empty();
-    if (options.check && render)
-        return usage_error("--check cannot be combined with --midi or --svg");
-    if (options.force && !render)
-        return usage_error("--force goes with --midi or --svg");
-    if (options.files.empty())
-        return usage_error("no input file");
-    if (!options.check && options.files.size() > 1)
-        return usage_error("one input file only (except with --check)");
-    return -1;
+    return check_combination(options);
 }
 }
 
@@ -334,7 +474,7 @@ int main(int argc, char** argv)
     try {
         if (options.check)
             return run_check(options.files);
-        if (!options.midi_path.empty() || !options.svg_path.empty())
+        if (renders(options))
             return run_render(options);
         return run_listing(options.files.front());
     } catch (const FmError& e) {

@@ -65,6 +65,8 @@ void read_program_section(ConfigText& text, Configuration& config)
         bool stored = row < kProgramRows;
         ProgramRow ignored;
         ProgramRow& r = stored ? config.programs.rows[static_cast<std::size_t>(row)] : ignored;
+        if (stored)
+            config.programs.listed[static_cast<std::size_t>(row)] = true;
         r.pcm_number = stored ? checked_pcm_number(text, number_of(first)) : number_of(first);
         r.envelope = next_number(text);
         if (stored)
@@ -109,6 +111,8 @@ void read_drum_section(ConfigText& text, Configuration& config, SectionState& st
         bool stored = set < kDrumSets && key < kDrumKeyRows;
         DrumKeyRow ignored;
         DrumKeyRow& r = stored ? config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)] : ignored;
+        if (stored)
+            config.drums.sets[static_cast<std::size_t>(set)].listed[static_cast<std::size_t>(key)] = true;
         r.pcm_number = stored ? checked_pcm_number(text, number_of(first)) : number_of(first);
         r.envelope = next_number(text);
         if (stored)

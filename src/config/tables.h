@@ -22,6 +22,7 @@ struct ProgramRow {
 
 struct ProgramTable {
     std::array<ProgramRow, kProgramRows> rows{};
+    std::array<bool, kProgramRows> listed{};   // a *program section has a row for it
 };
 
 struct DrumKeyRow {
@@ -34,6 +35,7 @@ struct DrumKeyRow {
 
 struct DrumSet {
     std::array<DrumKeyRow, kDrumKeyRows> keys{};
+    std::array<bool, kDrumKeyRows> listed{};   // its *drum section has a row for the key
 };
 
 struct DrumSetTable {

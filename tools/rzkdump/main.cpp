@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/midi_render.h"
+#include "compare_command.h"
 #include "driver/midi_probe.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ const char kHelp[] =
     "       rzkdump --check FILE.fm...\n"
     "       rzkdump [--force] [--config CFG] [--midi OUT.mid] [--svg OUT.svg]\n"
     "               [--wav OUT.wav [--soundfont FILE.sf2]] FILE.fm\n"
+    "       rzkdump --compare SONG.mid FILE.fm [--config rzk.cfg] [--json] [--strict]\n"
     "       rzkdump --help | --version\n"
     "\n"
     "Lists, checks and plays back the .fm files of the RZK format.\n"
@@ -95,6 +97,17 @@ const char kHelp[] =
     "  --force        lets --midi, --svg and --wav replace an existing Standard\n"
     "                 MIDI File or .fm file, which they otherwise refuse to (as\n"
     "                 they refuse a file that cannot be read to tell).\n"
+    "  --compare SONG.mid FILE.fm\n"
+    "                 compares a song with the .fm file converted from it and\n"
+    "                 lists where the driver will play something else: notes\n"
+    "                 missing, moved, longer or shorter, keys folded by octaves,\n"
+    "                 events the conversion ignores, tempo, room, and (with\n"
+    "                 --config, looked up as the converter looks it up) the\n"
+    "                 configuration's gaps; a summary line closes it. --json\n"
+    "                 prints the same as one JSON document. Exit status 0 when\n"
+    "                 it ran, 1 on an error, 3 with --strict when notes or keys\n"
+    "                 differ, the configuration has gaps or a difference is\n"
+    "                 unexplained.\n"
     "  --help         shows this text.\n"
     "  --version      shows the version.\n"
     "\n"
@@ -446,6 +459,14 @@ int parse(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     install_interrupt_cleanup();
+    if (asks_for_comparison(argc, argv)) {
+        try {
+            return run_compare(argc, argv);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "rzkdump: out of memory\n");
+            return kBadFile;
+        }
+    }
     Options options;
     int status = parse(argc, argv, options);
     if (status >= 0)

@@ -1,0 +1,36 @@
+#include "compare/compare_context.h"
+
+#include "compare/grid.h"
+
+Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick)
+{
+    Place p;
+    p.track = track.file_track;
+    p.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
+    p.channel = channel;
+    p.tick = tick;
+    if (tick >= 0)
+        p.position = bar_beat_tick(cx.song.timeline, tick);
+    return p;
+}
+
+std::string key_name(int key)
+{
+    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(names[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks)
+{
+    return output_ticks_ms(cx.song.timeline, tick, output_ticks);
+}
+
+int division_of(const CompareContext& cx)
+{
+    return cx.song.layout.division;
+}
+
+bool next_note_starts_at(const OutputChannel& channel, std::size_t index, std::uint64_t time)
+{
+    return index + 1 < channel.notes.size() && channel.notes[index + 1].start == time;
+}

@@ -1,0 +1,38 @@
+// What the parts of a comparison share: the song, the output, which channels
+// each track became, the programs' octave shifts and the report being made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compare/output_channels.h"
+#include "compare/report.h"
+#include "compare/song_walk.h"
+#include "compare/track_assignment.h"
+#include "config/tables.h"
+
+// The output channels of one track, with the notes that findings have
+// accounted for.
+struct TrackOutput {
+    std::vector<const OutputChannel*> channels;     // in slot order
+    std::vector<std::vector<bool>> accounted;       // per channel, per note
+};
+
+struct CompareContext {
+    const SongData& song;
+    const OutputFile& output;
+    const TrackChannels& assignment;
+    const Configuration* config;                    // nullptr without --config
+    std::vector<int> octave;                        // the octave shift of each program
+    ComparisonReport& report;
+};
+
+Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick);
+// "C4 (60)": key 60 is middle C, C4.
+std::string key_name(int key);
+// Milliseconds of a span of output ticks at the song's tempo at `tick`.
+double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
+int division_of(const CompareContext& cx);
+// The note after note `index` of a channel starts at `time`: on a channel
+// that a drum key shares with melodic notes, each ends where the next begins.
+bool next_note_starts_at(const OutputChannel& channel, std::size_t index, std::uint64_t time);

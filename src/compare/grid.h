@@ -1,0 +1,19 @@
+// The output's time grid: 48 ticks to a quarter note. Every channel keeps its
+// time as the song's time taken to the nearest output tick, an exact half
+// going down, so no note moves by more than half a step of the grid.
+#pragma once
+
+#include <cstdint>
+
+#include "compare/song_timeline.h"
+
+// The output tick of a song tick.
+std::uint64_t grid_time(std::int64_t tick, int division);
+// The song tick in output ticks, unrounded.
+double exact_output_time(std::int64_t tick, int division);
+// The converter counts song ticks times 48 in 32 bits: past this tick its
+// times are no longer the song's.
+constexpr std::int64_t kLastCountableTick = 0x7FFFFFFF / 48;
+
+// Milliseconds that a span of output ticks lasts at the song's tempo at `tick`.
+double output_ticks_ms(const SongTimeline& timeline, std::int64_t tick, double output_ticks);

@@ -1,0 +1,226 @@
+#include "compare/melodic_match.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "compare/grid.h"
+#include "compare/melodic_reasons.h"
+#include "compare/octaves.h"
+#include "output/format_limits.h"
+
+namespace {
+constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
+
+NoteIndex index_notes(const TrackOutput& out)
+{
+    NoteIndex index;
+    for (std::size_t c = 0; c < out.channels.size(); ++c)
+        for (std::size_t i = 0; i < out.channels[c]->notes.size(); ++i)
+            if (!out.accounted[c][i])
+                index[{out.channels[c]->notes[i].pitch, out.channels[c]->notes[i].start}].push_back({c, i});
+    return index;
+}
+
+int octave_of(const CompareContext& cx, int program)
+{
+    return program >= 0 && program < static_cast<int>(cx.octave.size()) ? cx.octave[static_cast<std::size_t>(program)]
+                                                                         : 1;
+}
+
+const char* held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
+{
+    if (n.end < 0)
+        return "no note-off releases it";
+    if (n.off_on_drums)
+        return "its note-off falls on the drum part, which passes note-offs over";
+    if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
+        return "its note-off folds onto another key under the program changed since";
+    return nullptr;
+}
+
+Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+{
+    Expected e;
+    e.note = &n;
+    e.octave = octave_of(cx, n.program_on);
+    e.folded = fold_key(n.key, e.octave);
+    e.pitch = note_byte(e.folded, e.octave);
+    e.start = grid_time(n.start, division_of(cx));
+    e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
+    e.held = held_reason(cx, n, e.folded);
+    return e;
+}
+
+Finding note_finding(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+{
+    Finding f;
+    f.place = place_of(cx, track, n.channel, n.start);
+    f.key = n.key;
+    f.program = n.program_on;
+    return f;
+}
+
+bool off_grid(std::int64_t tick, int division)
+{
+    return tick * 48 % division != 0;
+}
+
+// The first candidate at the note's pitch and start, one that ends as written first.
+bool take_exact(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
+{
+    auto at = index.find({e.pitch, e.start});
+    if (at == index.end() || at->second.empty())
+        return false;
+    std::vector<Candidate>& list = at->second;
+    std::size_t pick = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (played(out, list[i]).start + played(out, list[i]).length == e.end) {
+            pick = i;
+            break;
+        }
+    found = list[pick];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick));
+    return true;
+}
+
+// The nearest note of the pitch that starts within a quarter note.
+bool take_moved(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
+{
+    auto best = index.end();
+    std::size_t best_i = 0;
+    std::uint64_t best_distance = kMoveSearch + 1;
+    const std::uint64_t from = e.start > kMoveSearch ? e.start - kMoveSearch : 0;
+    for (auto it = index.lower_bound({e.pitch, from}); it != index.end() && it->first.first == e.pitch &&
+                                                       it->first.second <= e.start + kMoveSearch;
+         ++it)
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            const std::uint64_t start = played(out, it->second[i]).start;
+            const std::uint64_t d = start > e.start ? start - e.start : e.start - start;
+            if (d < best_distance) {
+                best_distance = d;
+                best = it;
+                best_i = i;
+            }
+        }
+    if (best == index.end())
+        return false;
+    found = best->second[best_i];
+    best->second.erase(best->second.begin() + static_cast<std::ptrdiff_t>(best_i));
+    return true;
+}
+
+void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
+{
+    const PlayedNote& p = played(m.out, c);
+    const std::uint64_t played_end = p.start + p.length;
+    CompareContext& cx = m.cx;
+    if (played_end == e.end && !e.held) {
+        if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
+            ++cx.report.moved_within_grid;
+        return;
+    }
+    Finding f = note_finding(cx, m.track, *e.note);
+    f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
+    f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+    f.reason = length_reason(m, e, c, played_end);
+    if (!f.reason.empty()) {
+        if (played_end != e.end)
+            cx.report.length.add(f);
+        return;
+    }
+    f.start_moved = false;
+    f.shift_ms = f.played_ms - f.written_ms;
+    cx.report.moved.add(f);
+    f.what = "end moved";
+    cx.report.unexplained.add(f);
+}
+
+void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
+{
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    f.reason = reason;
+    if (f.reason.empty()) {
+        f.what = "missing";
+        m.cx.report.unexplained.add(f);
+    }
+    m.cx.report.missing.add(f);
+}
+
+void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
+{
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    const double shift = static_cast<double>(played(m.out, c).start) - exact_output_time(e.note->start, division_of(m.cx));
+    f.shift_ms = ms_at(m.cx, e.note->start, shift);
+    if (e.note->start > kLastCountableTick)
+        f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
+    m.cx.report.moved.add(f);
+    if (f.reason.empty()) {
+        f.what = "start moved";
+        m.cx.report.unexplained.add(f);
+    }
+}
+
+void report_folded(TrackMatch& m, const Expected& e)
+{
+    if (e.folded == e.note->key)
+        return;
+    Finding f = note_finding(m.cx, m.track, *e.note);
+    f.octaves = (e.folded - e.note->key) / 12;
+    m.cx.report.folded.add(f);
+}
+
+// The first pass: notes at their place. False for a note still to be found.
+bool match_in_place(TrackMatch& m, const Expected& e)
+{
+    report_folded(m, e);
+    if (!e.held && e.start == e.end) {
+        Finding f = note_finding(m.cx, m.track, *e.note);
+        f.reason = "released at the tick it started";
+        m.cx.report.missing.add(f);
+        return true;
+    }
+    Candidate c;
+    if (!take_exact(m.index, m.out, e, c))
+        return false;
+    m.out.accounted[c.channel][c.note] = true;
+    check_end(m, e, c);
+    return true;
+}
+
+// The second pass, over the notes not found in place: explained as missing,
+// else found moved, else missing.
+void match_elsewhere(TrackMatch& m, const Expected& e)
+{
+    const std::string reason = absence_reason(m, e);
+    Candidate c;
+    if (reason.empty() && take_moved(m.index, m.out, e, c)) {
+        m.out.accounted[c.channel][c.note] = true;
+        report_moved(m, e, c);
+    } else {
+        report_missing(m, e, reason);
+    }
+}
+}
+
+void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
+{
+    const SongTrack& track = cx.song.tracks[t];
+    const TrackTimes times = track_times(track, division_of(cx));
+    TrackMatch m{cx, track, times, out, index_notes(out), {}, {}, {}, {}, {}};
+    std::vector<Expected> expected;
+    expected.reserve(track.notes.size());
+    for (const MelodicNote& n : track.notes) {
+        expected.push_back(expect(cx, track, n));
+        m.starts.insert({expected.back().pitch, expected.back().start});
+    }
+    group_same_keys(m, expected);
+    for (std::int64_t tick : track.refreshes)
+        m.refreshes.insert(grid_time(tick, division_of(cx)));
+    std::vector<const Expected*> left;
+    for (const Expected& e : expected)
+        if (!match_in_place(m, e))
+            left.push_back(&e);
+    index_placed(m);
+    for (const Expected* e : left)
+        match_elsewhere(m, *e);
+}

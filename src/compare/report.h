@@ -1,0 +1,95 @@
+// The findings of a comparison, in the order of their categories: what the
+// text and the JSON forms print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where a finding stands in the song.
+struct Place {
+    int track = 0;               // the song's track, from 1; 0 for none
+    std::string track_name;
+    int channel = 0;             // MIDI channel 1..16; 0 for none
+    std::int64_t tick = -1;      // song ticks; -1 for no time
+    std::string position;        // bar:beat:tick by the song's time signatures
+};
+
+struct Finding {
+    Place place;
+    int key = -1;                // MIDI key of a note or hit; -1 for none
+    bool drum = false;           // a drum hit
+    std::string what;            // what differs, for findings that are not plain notes
+    std::string reason;          // why, in plain words; empty when it cannot be told
+    double shift_ms = 0;         // moved: later is positive
+    bool start_moved = true;     // moved: the start, else the end
+    double written_ms = 0;       // longer or shorter
+    double played_ms = 0;
+    int octaves = 0;             // folded: up is positive
+    int program = -1;            // folded, configuration
+};
+
+// Findings of one kind: the first kListedFindings listed, the rest counted,
+// so that a song compared with the wrong file keeps to bounded memory.
+constexpr std::size_t kListedFindings = 1000;
+
+struct FindingList {
+    std::vector<Finding> listed;
+    long more = 0;
+    void add(const Finding& finding);
+    long count() const { return static_cast<long>(listed.size()) + more; }
+};
+
+struct IgnoredLine {
+    std::string kind;
+    long count = 0;
+    Place first;
+};
+
+struct TempoLine {
+    Place place;
+    double written_bpm = 0;
+    double played_bpm = 0;
+    int value = 0;               // the driver's tempo value
+};
+
+struct RoomLine {
+    std::string what;            // "channel", "file", "channels", "slots"
+    int channel = 0;             // the output channel, from 1
+    int track = 0;               // the song's track
+    std::string track_name;
+    int slot = -1;               // the channel's slot in its track
+    long used = 0;
+    long limit = 0;
+    bool warning = false;        // 90 % or more
+};
+
+struct ComparisonReport {
+    std::string song_path;
+    int format = 1;
+    int song_tracks = 0;
+    int division = 0;
+    std::string fm_path;
+    int channels = 0;
+    long fm_bytes = 0;
+    std::string config_path;                 // empty without --config
+
+    FindingList missing;            // 1
+    FindingList moved;              // 2
+    long moved_within_grid = 0;
+    FindingList length;             // 3
+    long drum_hits_at_hit_length = 0;
+    FindingList folded;             // 4
+    std::vector<IgnoredLine> ignored;        // 5
+    std::vector<TempoLine> tempo;            // 6
+    double song_seconds = 0;
+    double output_seconds = 0;
+    std::vector<RoomLine> room;              // 7
+    bool config_checked = false;             // 8
+    FindingList configuration;
+    FindingList unexplained;
+};
+
+long room_warnings(const ComparisonReport& report);
+// Anything of categories 1 to 4 or 8 listed, or anything unexplained.
+bool has_strict_findings(const ComparisonReport& report);

@@ -1,0 +1,257 @@
+#include "compare/song_walk.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "compare/ignored_events.h"
+#include "engine/meta_events.h"
+
+namespace {
+constexpr int kDrumChannel = 10;
+constexpr int kNoProgram = -1;
+constexpr int kPedal = 64;
+
+// What lasts from one track to the next, as the converter reads them.
+struct FileState {
+    std::array<int, 17> program{};      // by MIDI channel, 1..16
+    std::vector<int> rhythm_channels;   // at most three; a fourth replaces the third
+};
+
+struct OpenNote {
+    bool drum = false;
+    std::size_t index = 0;
+};
+
+struct TrackWalk {
+    SongTrack track;
+    int track_program = kNoProgram;
+    bool drum_track = false;
+    int parameter_lsb = 0;
+    int parameter_msb = 0;
+    // Notes sounding, first on first, by MIDI channel and key.
+    std::array<std::vector<OpenNote>, 16 * 128> open;
+    std::array<bool, 17> pedal_down{};
+    std::vector<std::size_t> held;      // notes released while the pedal is down
+    std::int64_t order = 0;             // of the event being read
+};
+
+bool is_drum(const FileState& f, const TrackWalk& w, int channel)
+{
+    return channel == kDrumChannel || w.drum_track ||
+           std::find(f.rhythm_channels.begin(), f.rhythm_channels.end(), channel) != f.rhythm_channels.end();
+}
+
+void latch_program(const FileState& f, TrackWalk& w, int channel)
+{
+    if (w.track_program == kNoProgram)
+        w.track_program = f.program[static_cast<std::size_t>(channel)];
+}
+
+IgnoredPlace place_of(const TrackWalk& w, int channel, std::int64_t tick)
+{
+    return {w.track.file_track, channel, tick};
+}
+
+void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, const WalkOptions& options)
+{
+    std::vector<OpenNote>& list = w.open[static_cast<std::size_t>((channel - 1) * 128 + key)];
+    if (list.empty())
+        return;
+    const OpenNote n = list.front();
+    list.erase(list.begin());
+    if (n.drum) {
+        w.track.hits[n.index].end = tick;
+        return;
+    }
+    MelodicNote& note = w.track.notes[n.index];
+    note.program_off = w.track_program;
+    note.off_order = w.order;
+    note.off_on_drums = drum;
+    if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)])
+        w.held.push_back(n.index);
+    else
+        note.end = tick;
+}
+
+void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
+{
+    const int channel = (e.status & 0x0F) + 1;
+    const bool drum = is_drum(f, w, channel);
+    const bool note_on = (e.status & 0xF0) == 0x90;
+    if (!drum || note_on)
+        latch_program(f, w, channel);
+    if (!note_on || e.data2 == 0) {
+        release(w, channel, e.data1, drum, e.tick, options);
+        return;
+    }
+    w.track.opens_channel = true;
+    std::vector<OpenNote>& list = w.open[static_cast<std::size_t>((channel - 1) * 128 + e.data1)];
+    if (drum) {
+        if (std::find(w.track.drum_keys.begin(), w.track.drum_keys.end(), e.data1) == w.track.drum_keys.end())
+            w.track.drum_keys.push_back(e.data1);
+        list.push_back({true, w.track.hits.size()});
+        w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
+    } else {
+        list.push_back({false, w.track.notes.size()});
+        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false, w.order, -1});
+    }
+}
+
+void pedal(TrackWalk& w, int channel, int value, std::int64_t tick)
+{
+    const bool down = value >= 64;
+    w.pedal_down[static_cast<std::size_t>(channel)] = down;
+    if (down)
+        return;
+    auto still_held = std::remove_if(w.held.begin(), w.held.end(), [&](std::size_t i) {
+        if (w.track.notes[i].channel != channel)
+            return false;
+        w.track.notes[i].end = tick;
+        return true;
+    });
+    w.held.erase(still_held, w.held.end());
+}
+
+void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
+{
+    const int channel = (e.status & 0x0F) + 1;
+    const int number = e.data1;
+    switch (number) {
+    case 1: case 7: case 10: case 11:
+        w.track.opens_channel = true;
+        w.track.refreshes.push_back(e.tick);
+        return;
+    case 91: case 93:
+        return;
+    case 6:
+        if (w.parameter_lsb != 0 || w.parameter_msb != 0)
+            count_ignored_data_entry(song.ignored, place_of(w, channel, e.tick));
+        return;
+    case 98: case 100:
+        w.parameter_lsb = e.data2;
+        return;
+    case 99: case 101:
+        w.parameter_msb = e.data2;
+        return;
+    default:
+        break;
+    }
+    if (number == kPedal && options.pedal_applied)
+        pedal(w, channel, e.data2, e.tick);
+    else
+        count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
+}
+
+void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
+{
+    const int channel = (e.status & 0x0F) + 1;
+    switch (e.status & 0xF0) {
+    case 0x80: case 0x90: note_event(f, w, e, options); break;
+    case 0xA0: count_ignored_pressure(song.ignored, true, place_of(w, channel, e.tick)); break;
+    case 0xD0: count_ignored_pressure(song.ignored, false, place_of(w, channel, e.tick)); break;
+    case 0xB0: controller(song, w, e, options); break;
+    case 0xC0:
+        f.program[static_cast<std::size_t>(channel)] = e.data1;
+        w.track_program = e.data1;
+        w.track.opens_channel = true;
+        break;
+    default:
+        w.track.opens_channel = true;
+        w.track.refreshes.push_back(e.tick);
+        break;
+    }
+}
+
+// The MIDI channel of a GS part block: block 0 is part 10, then 1..9, 11..16.
+int channel_of_block(int block)
+{
+    return block == 0 ? 10 : block <= 9 ? block : block + 1;
+}
+
+void sysex(SongData& song, FileState& f, const TrackWalk& w, const SongEvent& e)
+{
+    const auto& d = e.data;
+    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(d[i]); };
+    const bool gs = d.size() == 10 && at(0) == 0x41 && at(1) == 0x10 && at(2) == 0x42 && at(3) == 0x12 && at(4) == 0x40;
+    if (gs && at(5) >= 0x10 && at(5) <= 0x1F && at(6) == 0x15 && at(7) != 0) {
+        if (f.rhythm_channels.size() == 3)
+            f.rhythm_channels.pop_back();
+        f.rhythm_channels.push_back(channel_of_block(at(5) - 0x10));
+    } else if (!(gs && at(5) >= 0x20 && at(5) <= 0x2F && at(6) == 0x10 && at(7) != 0)) {
+        count_ignored_sysex(song.ignored, place_of(w, 0, e.tick));
+    }
+}
+
+void meta(SongData& song, TrackWalk& w, const SongEvent& e)
+{
+    SongTrack& t = w.track;
+    auto byte = [&](std::size_t i) { return i < e.data.size() ? static_cast<std::uint8_t>(e.data[i]) : 0; };
+    switch (e.data1) {
+    case 0x51: {
+        const std::int64_t tempo = byte(0) * 65536 + byte(1) * 256 + byte(2);
+        add_tempo(song.timeline, e.tick, tempo);
+        t.slot_zero.push_back({e.tick, SlotZeroKind::Tempo, tempo});
+        t.opens_channel = true;
+        break;
+    }
+    case 0x58:
+        add_meter(song.timeline, e.tick, byte(0), byte(1));
+        t.slot_zero.push_back({e.tick, SlotZeroKind::TimeSignature, 0});
+        t.opens_channel = true;
+        break;
+    case 0x03:
+        if (song.track_names[static_cast<std::size_t>(t.file_track)].empty())
+            song.track_names[static_cast<std::size_t>(t.file_track)] = e.data;
+        if (names_drum_track(reinterpret_cast<const std::uint8_t*>(e.data.data()), e.data.size()))
+            w.drum_track = true;
+        if (t.number >= 2) {
+            t.slot_zero.push_back({e.tick, SlotZeroKind::Name, 0});
+            t.opens_channel = true;
+        }
+        break;
+    default:
+        count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
+        break;
+    }
+}
+
+SongTrack walk_track(SongData& song, FileState& f, TrackCursor& cursor, int number, const WalkOptions& options)
+{
+    auto w = std::make_unique<TrackWalk>();
+    w->track.number = number;
+    w->track.file_track = cursor.span.file_track;
+    SongEvent e;
+    for (; next_event(cursor, e); ++w->order) {
+        if (e.status == 0)
+            count_stray_byte(song.ignored, place_of(*w, 0, e.tick));
+        else if (e.status <= 0xEF)
+            channel_event(song, f, *w, e, options);
+        else if (e.status == 0xF0)
+            sysex(song, f, *w, e);
+        else
+            meta(song, *w, e);
+    }
+    w->track.end = track_end_time(cursor);
+    return std::move(w->track);
+}
+}
+
+SongData walk_song(SmfReader& reader, const WalkOptions& options)
+{
+    SongData song;
+    song.layout = read_song_layout(reader);
+    song.timeline.division = song.layout.division;
+    int file_tracks = 1;
+    for (const SongTrackSpan& span : song.layout.tracks)
+        file_tracks = std::max(file_tracks, span.file_track);
+    song.track_names.assign(static_cast<std::size_t>(file_tracks) + 1, std::string());
+    FileState file;
+    TrackCursor cursor;
+    for (const SongTrackSpan& span : song.layout.tracks) {
+        start_track(cursor, reader, span, song.layout.format == 0);
+        song.tracks.push_back(walk_track(song, file, cursor, static_cast<int>(song.tracks.size()) + 1, options));
+    }
+    finish_timeline(song.timeline);
+    sort_ignored(song.ignored);
+    return song;
+}

@@ -1,0 +1,79 @@
+// What the song asks for, track by track: its notes paired by MIDI channel
+// and key (first on, first off), its drum hits, its tempo changes and the
+// events the conversion passes over. The walk reads the tracks in the order
+// the converter does and keeps the few settings that reach from one track
+// into the next (programs of the MIDI channels, rhythm parts), so that each
+// note is known with the program and the drum rule it is converted under.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compare/ignored_events.h"
+#include "compare/song_reader.h"
+#include "compare/song_timeline.h"
+
+struct MelodicNote {
+    int channel = 1;             // 1..16
+    int key = 0;
+    int velocity = 0;
+    std::int64_t start = 0;
+    std::int64_t end = -1;       // the written end; -1 when nothing releases it
+    int program_on = 0;          // the track's program at the note-on
+    int program_off = -1;        // at the note-off that ends it
+    bool off_on_drums = false;   // that note-off falls under the drum rule
+    // The places of its note-on and note-off among the track's events, which
+    // tell apart events of one tick.
+    std::int64_t on_order = 0;
+    std::int64_t off_order = -1;
+};
+
+struct DrumHit {
+    int channel = 10;
+    int key = 0;
+    std::int64_t start = 0;
+    std::int64_t end = -1;       // the written end
+    int program = 0;             // chooses the drum set
+};
+
+enum class SlotZeroKind : std::uint8_t { Tempo, TimeSignature, Name };
+
+// A command that the converter writes on the track's first channel.
+struct SlotZeroEvent {
+    std::int64_t tick = 0;
+    SlotZeroKind kind = SlotZeroKind::Tempo;
+    std::int64_t tempo = 0;      // microseconds per quarter note
+};
+
+struct SongTrack {
+    int number = 1;              // counted as the converter counts tracks
+    int file_track = 1;          // the track of the file it comes from
+    std::int64_t end = 0;
+    bool opens_channel = false;  // holds an event that makes the converter write a channel
+    std::vector<MelodicNote> notes;
+    std::vector<DrumHit> hits;
+    std::vector<SlotZeroEvent> slot_zero;
+    std::vector<int> drum_keys;  // in the order of their first hits
+    // Controller changes and pitch bends that the converter sends again on
+    // every channel sounding a note, tied to it.
+    std::vector<std::int64_t> refreshes;
+};
+
+struct WalkOptions {
+    // The converter applies the sustain pedal (controller 64): notes released
+    // while it is down end when it goes up, and it is no ignored event.
+    bool pedal_applied = false;
+};
+
+struct SongData {
+    SongLayout layout;
+    SongTimeline timeline;
+    std::vector<SongTrack> tracks;
+    std::vector<std::string> track_names;   // by file track, from 1 (index 0 unused)
+    std::vector<IgnoredKind> ignored;       // sorted
+};
+
+// Throws CompareError for a file that cannot be read as a song.
+SongData walk_song(SmfReader& reader, const WalkOptions& options);

@@ -1,0 +1,140 @@
+// rzkdump --compare as a user runs it: the same report as the library makes,
+// the exit statuses, the configuration looked up as the converter looks it
+// up, and the errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "compare/report_json.h"
+#include "compare/report_text.h"
+#include "compare_fixture.h"
+#include "config/config_reader.h"
+#include "support/run_program.h"
+
+namespace {
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+Outcome rzkdump(const TempDir& dir, const std::vector<std::string>& args, const std::string& path = "")
+{
+    std::string command = "cd '" + dir.path + "' && ";
+    if (!path.empty())
+        command += "PATH='" + path + "' ";
+    command += "'" RZKDUMP_BINARY "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " 2>.stderr";
+    Outcome run;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        run.out.append(chunk, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes err = dir.read(".stderr");
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+// The demo song converted, with the configuration it was converted with.
+struct Demo {
+    TempDir dir;
+    Bytes smf = read_file_bytes(source_path("examples/demo.mid"));
+    Bytes cfg = read_file_bytes(source_path("examples/rzk.cfg"));
+    Bytes fm;
+    Demo()
+    {
+        dir.write("demo.mid", smf);
+        dir.write("rzk.cfg", cfg);
+        EXPECT_EQ(run_ostrel(dir, {"demo.mid"}).status, 0);
+        fm = dir.read("demo.fm");
+    }
+    ComparisonReport in_memory(const std::string& config_path) const
+    {
+        Configuration config;
+        read_configuration(config, cfg);
+        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config, false};
+        return compare_song(input);
+    }
+};
+
+TEST(CompareCommand, PrintsTheLibrarysReport)
+{
+    Demo demo;
+    const ComparisonReport report = demo.in_memory("rzk.cfg");
+    Outcome text = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "rzk.cfg"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, report_text(report));
+    EXPECT_EQ(text.err, "");
+    Outcome json = rzkdump(demo.dir, {"--compare", "--json", "demo.mid", "demo.fm", "--config=rzk.cfg"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, report_json(report));
+}
+
+TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
+{
+    Demo demo;
+    TempDir elsewhere;
+    elsewhere.write("rzk.cfg", demo.cfg);
+    std::remove(demo.dir.file("rzk.cfg").c_str());
+    Outcome run = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "rzk.cfg"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
+
+    Outcome missing = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none.cfg"}, "/usr/bin:/bin");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "rzkdump: none.cfg: no such configuration file (looked for as typed, then along PATH)\n");
+}
+
+TEST(CompareCommand, StrictEndsWithThreeOnlyWhenNotesOrTheConfigurationDiffer)
+{
+    TempDir dir;
+    TrackBuilder clean = named_track("Piano");
+    clean.event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    TrackBuilder cut = named_track("Piano");
+    cut.event(0, {0x90, 60, 100}).event(1, {0x80, 60, 0}).end();
+    const Bytes clean_song = song_of({clean}), cut_song = song_of({cut});
+    dir.write("clean.mid", clean_song);
+    dir.write("clean.fm", convert_song(clean_song));
+    dir.write("cut.mid", cut_song);
+    dir.write("cut.fm", convert_song(cut_song));
+    EXPECT_EQ(rzkdump(dir, {"--compare", "clean.mid", "clean.fm", "--strict"}).status, 0);
+    EXPECT_EQ(rzkdump(dir, {"--compare", "cut.mid", "cut.fm"}).status, 0);
+    Outcome strict = rzkdump(dir, {"--compare", "cut.mid", "cut.fm", "--strict"});
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_NE(strict.out.find("Summary: 1 missing,"), std::string::npos) << strict.out;
+}
+
+TEST(CompareCommand, ErrorsAreClear)
+{
+    Demo demo;
+    demo.dir.write("text.fm", ascii("not a song at all"));
+    demo.dir.write("huge.mid", Bytes((3u << 20) + 1, 0));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--compare", "nothing.mid", "demo.fm"}, 1, "rzkdump: nothing.mid: no such file\n"},
+        {{"--compare", "demo.mid", "nothing.fm"}, 1, "rzkdump: nothing.fm: no such file\n"},
+        {{"--compare", "demo.fm", "demo.fm"}, 1, "rzkdump: demo.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "demo.mid", "text.fm"}, 1, "rzkdump: text.fm: not an .fm file (it does not begin with RZKM)\n"},
+        {{"--compare", "demo.mid", "."}, 1, "rzkdump: .: not an ordinary file; not read\n"},
+        {{"--compare", "huge.mid", "demo.fm"}, 1, "rzkdump: huge.mid: larger than 3145728 bytes; not read\n"},
+        {{"--compare", "demo.mid"}, 2, "rzkdump: --compare takes a MIDI file and an .fm file\nTry 'rzkdump --help'.\n"},
+        {{"--compare", "demo.mid", "demo.fm", "--svg", "x.svg"}, 2,
+         "rzkdump: unknown option '--svg' with --compare\nTry 'rzkdump --help'.\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = rzkdump(demo.dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+}

@@ -1,0 +1,97 @@
+// What the whole reports do not show on their own: the pedal flag, which
+// tracks get which channels when tracks 1 and 2 share their mark, and the
+// files a comparison refuses.
+#include <gtest/gtest.h>
+
+#include "compare/compare_error.h"
+#include "compare_fixture.h"
+
+namespace {
+// C4 released while the pedal is down, which goes up a half note later.
+Bytes pedalled_note()
+{
+    TrackBuilder t = named_track("Piano");
+    t.event(0, {0x90, 60, 100}).event(24, {0xB0, 64, 127}).event(24, {0x80, 60, 0}).event(96, {0xB0, 64, 0}).end();
+    return song_of({t});
+}
+
+TEST(Pedal, IgnoredUnlessTheConversionAppliesIt)
+{
+    const Bytes smf = pedalled_note();
+    const Configuration config = fixture_config();
+    const Bytes fm = convert_song(smf, config);
+
+    const ComparisonReport ignored = compare_bytes(smf, fm, &config, false);
+    ASSERT_EQ(ignored.ignored.size(), 1u);
+    EXPECT_EQ(ignored.ignored[0].kind, "controller 64 (sustain pedal)");
+    EXPECT_EQ(ignored.ignored[0].count, 2);
+    EXPECT_EQ(ignored.unexplained.count(), 0);
+
+    // Told that the pedal is applied, the comparison expects C4 to last until
+    // the pedal goes up; today's conversion ends it at its note-off.
+    const ComparisonReport applied = compare_bytes(smf, fm, &config, true);
+    EXPECT_TRUE(applied.ignored.empty());
+    ASSERT_EQ(applied.unexplained.count(), 1);
+    EXPECT_EQ(applied.unexplained.listed[0].what, "end moved");
+    EXPECT_EQ(applied.unexplained.listed[0].key, 60);
+    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].written_ms, 750.0);
+    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].played_ms, 250.0);
+}
+
+// Tracks 1 and 2 both mark their channels 0; without a name on track 2 the
+// border lies where the channels begin to play track 2's notes.
+TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)
+{
+    for (int chord : {1, 3}) {
+        TrackBuilder one, two;
+        for (int k = 0; k < chord; ++k)
+            one.event(0, {0x90, 60 + 4 * k, 100});
+        one.event(96, {0x80, 60, 0});
+        for (int k = 1; k < chord; ++k)
+            one.event(0, {0x80, 60 + 4 * k, 0});
+        one.end();
+        two.event(48, {0x90, 72, 100}).event(24, {0x90, 74, 100}).event(24, {0x80, 72, 0}).event(0, {0x80, 74, 0}).end();
+        const ComparisonReport r = compare_converted(smf_file(1, 96, {one, two}));
+        EXPECT_EQ(r.unexplained.count(), 0) << chord << " notes in track 1";
+        EXPECT_EQ(r.missing.count(), 0) << chord << " notes in track 1";
+        std::vector<int> tracks;
+        for (const RoomLine& line : r.room)
+            if (line.what == "channel")
+                tracks.push_back(line.track);
+        std::vector<int> expected(static_cast<std::size_t>(chord), 1);
+        expected.insert(expected.end(), {2, 2});
+        EXPECT_EQ(tracks, expected);
+    }
+}
+
+TEST(Files, RefusedWithTheirProblem)
+{
+    const Bytes smf = song_of({named_track("Empty").end()});
+    const Bytes fm = convert_song(smf);
+    TrackBuilder unended = named_track("Cut");
+    unended.event(0, {0x90, 60, 100});
+    const struct {
+        Bytes song;
+        Bytes image;
+        const char* message;
+    } cases[] = {
+        {fm, fm, "song.mid: not a Standard MIDI File (no MThd header chunk)"},
+        {smf, smf, "song.fm: not an .fm file (it does not begin with RZKM)"},
+        {concat({header_chunk(2, 1, 96), track_chunk(TrackBuilder().end())}), fm,
+         "song.mid: a MIDI file of format 2, which the converter does not convert"},
+        {concat({header_chunk(1, 1, 0xE728), track_chunk(TrackBuilder().end())}), fm,
+         "song.mid: a time base that is not ticks per quarter note, which the converter refuses"},
+        {smf_file(1, 96, {unended}), fm, "song.mid: track 1 ends without its end-of-track event"},
+        {smf, Bytes(fm.begin(), fm.begin() + 100), "song.fm: not an .fm file: file is 100 bytes, shorter than the "
+                                                   "2063-byte header"},
+    };
+    for (const auto& c : cases) {
+        try {
+            compare_bytes(c.song, c.image, nullptr);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const CompareError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+}

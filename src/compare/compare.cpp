@@ -12,12 +12,17 @@
 #include "compare/tempo_check.h"
 
 namespace {
+bool pedal_applied(const CompareInput& input)
+{
+    return input.config != nullptr && sustain_applied(*input.config);
+}
+
 SongData read_song(const CompareInput& input)
 {
     SmfReader reader;
     reader_use_bytes(reader, input.song);
     try {
-        return walk_song(reader, WalkOptions{input.pedal_applied});
+        return walk_song(reader, WalkOptions{pedal_applied(input)});
     } catch (const CompareError& e) {
         throw CompareError(input.song_path + ": " + e.what());
     }
@@ -80,6 +85,7 @@ void fill_header(ComparisonReport& r, const CompareInput& input, const SongData&
     r.channels = static_cast<int>(output.channels.size());
     r.fm_bytes = static_cast<long>(output.size);
     r.config_path = input.config_path;
+    r.pedal_applied = pedal_applied(input);
 }
 
 // Findings in the song's order: by track, then by time.

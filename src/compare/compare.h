@@ -17,10 +17,11 @@ struct CompareInput {
     std::string fm_path;
     std::vector<std::uint8_t> fm;        // the .fm file
     std::string config_path;
-    const Configuration* config = nullptr;   // nullptr: no configuration given
-    // The conversion applied the sustain pedal: the song's notes held by it
-    // last until it goes up.
-    bool pedal_applied = false;
+    // nullptr: no configuration given, and the sustain pedal taken as
+    // ignored, as the converter's default is. A configuration whose
+    // "sustain" section applies the pedal makes the notes it holds last as
+    // the converter lengthens them.
+    const Configuration* config = nullptr;
 };
 
 // Throws CompareError, its message beginning with the file's name, for a

@@ -73,6 +73,7 @@ struct ComparisonReport {
     int channels = 0;
     long fm_bytes = 0;
     std::string config_path;                 // empty without --config
+    bool pedal_applied = false;              // the configuration applies the sustain pedal
 
     FindingList missing;            // 1
     FindingList moved;              // 2

@@ -183,6 +183,7 @@ std::string report_json(const ComparisonReport& r)
     tempo.add("output_seconds", number(r.output_seconds, 2));
     config.add("file", r.config_path.empty() ? std::string("null") : quoted(r.config_path));
     config.add("checked", r.config_checked ? "true" : "false");
+    config.add("sustain_pedal", quoted(r.pedal_applied ? "applied" : "ignored"));
     config.add("findings", findings(r.configuration));
     top.add_line("song", song.object());
     top.add_line("output", output.object());

@@ -129,7 +129,8 @@ void heading(std::string& out, const ComparisonReport& r)
     out += format_text("Output: %s (%d channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"
-                                 : "Configuration: " + r.config_path + "\n";
+                                 : "Configuration: " + r.config_path +
+                                       (r.pedal_applied ? " (the sustain pedal applied)" : "") + "\n";
 }
 
 void first_sections(std::string& out, const ComparisonReport& r)

@@ -73,6 +73,19 @@ void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, c
         note.end = tick;
 }
 
+// A key struck again on its channel ends a note of the key that the pedal
+// holds, at that tick.
+void end_held_key(TrackWalk& w, int channel, int key, std::int64_t tick)
+{
+    auto held = std::find_if(w.held.begin(), w.held.end(), [&](std::size_t i) {
+        return w.track.notes[i].channel == channel && w.track.notes[i].key == key;
+    });
+    if (held == w.held.end())
+        return;
+    w.track.notes[*held].end = tick;
+    w.held.erase(held);
+}
+
 void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
 {
     const int channel = (e.status & 0x0F) + 1;
@@ -92,6 +105,7 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
         list.push_back({true, w.track.hits.size()});
         w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
     } else {
+        end_held_key(w, channel, e.data1, e.tick);
         list.push_back({false, w.track.notes.size()});
         w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false, w.order, -1});
     }
@@ -232,6 +246,9 @@ SongTrack walk_track(SongData& song, FileState& f, TrackCursor& cursor, int numb
             meta(song, *w, e);
     }
     w->track.end = track_end_time(cursor);
+    // The end of the track ends what the pedal still holds.
+    for (std::size_t i : w->held)
+        w->track.notes[i].end = w->track.end;
     return std::move(w->track);
 }
 }

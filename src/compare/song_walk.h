@@ -63,7 +63,8 @@ struct SongTrack {
 
 struct WalkOptions {
     // The converter applies the sustain pedal (controller 64): notes released
-    // while it is down end when it goes up, and it is no ignored event.
+    // while it is down end when it goes up, when their key is struck again on
+    // their channel, or at the end of their track; and it is no ignored event.
     bool pedal_applied = false;
 };
 

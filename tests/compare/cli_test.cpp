@@ -57,7 +57,7 @@ struct Demo {
     {
         Configuration config;
         read_configuration(config, cfg);
-        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config, false};
+        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config};
         return compare_song(input);
     }
 };

@@ -49,7 +49,7 @@ Bytes convert_song(const Bytes& smf, const Configuration& config)
     return converted.image;
 }
 
-ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configuration* config, bool pedal_applied)
+ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configuration* config)
 {
     CompareInput input;
     input.song_path = "song.mid";
@@ -58,7 +58,6 @@ ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configur
     input.fm = fm;
     input.config = config;
     input.config_path = config ? "rzk.cfg" : "";
-    input.pedal_applied = pedal_applied;
     return compare_song(input);
 }
 

@@ -25,8 +25,7 @@ ConversionSettings fixture_settings();
 Bytes convert_song(const Bytes& smf, const Configuration& config = fixture_config());
 
 // The comparison of a song with an image, by the names given.
-ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configuration* config,
-                               bool pedal_applied = false);
+ComparisonReport compare_bytes(const Bytes& smf, const Bytes& fm, const Configuration* config);
 // Converts the song with fixture_config and compares it with its image.
 ComparisonReport compare_converted(const Bytes& smf, bool with_config = true);
 

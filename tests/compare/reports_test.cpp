@@ -192,11 +192,29 @@ Bytes lengthened_first_note(const Bytes& smf)
     return fm;
 }
 
+// The sustain pedal of the piano, converted and compared with a configuration
+// that applies it: C4 and E4 held from their releases to the pedal's lifting,
+// C4 struck again under the pedal (which ends its held note there), and G4
+// held to the end of its track.
+Bytes sustain_pedal()
+{
+    TrackBuilder t = piano();
+    t.event(0, {0xB0, 64, 127});
+    on(on(t, 0, 60), 0, 64);
+    off(off(t, 96, 60), 0, 64);
+    on(t, 48, 60);
+    off(t, 48, 60);
+    t.event(96, {0xB0, 64, 0}).event(0, {0xB0, 64, 127});
+    off(on(t, 0, 67), 96, 67).end(96);
+    return song_of({t});
+}
+
 struct Fixture {
     const char* name;
     std::function<Bytes()> song;
     bool with_config = true;
     std::function<Bytes(const Bytes&)> image = nullptr;   // the conversion when empty
+    std::int16_t sustain = 0;                             // the configuration's "sustain" section
 };
 
 const Fixture kFixtures[] = {
@@ -216,6 +234,7 @@ const Fixture kFixtures[] = {
     {"tied_restart", tied_restart},
     {"shared_drum_channel", shared_drum_channel},
     {"converter_fault", clean, true, lengthened_first_note},
+    {"sustain_pedal", sustain_pedal, true, nullptr, 1},
 };
 
 std::string read_text(const std::string& path)
@@ -245,7 +264,8 @@ TEST_P(Reports, MatchTheExpectedTextAndJson)
 {
     const Fixture& f = GetParam();
     const Bytes smf = f.song();
-    const Configuration config = fixture_config();
+    Configuration config = fixture_config();
+    config.sustain = f.sustain;
     const Bytes fm = f.image ? f.image(smf) : convert_song(smf, config);
     const ComparisonReport report = compare_bytes(smf, fm, f.with_config ? &config : nullptr);
     expect_report(std::string(f.name) + ".txt", report_text(report));

@@ -1,6 +1,6 @@
-// What the whole reports do not show on their own: the pedal flag, which
-// tracks get which channels when tracks 1 and 2 share their mark, and the
-// files a comparison refuses.
+// What the whole reports do not show on their own: the sustain pedal as the
+// configuration applies it or not, which tracks get which channels when
+// tracks 1 and 2 share their mark, and the files a comparison refuses.
 #include <gtest/gtest.h>
 
 #include "compare/compare_error.h"
@@ -15,27 +15,36 @@ Bytes pedalled_note()
     return song_of({t});
 }
 
-TEST(Pedal, IgnoredUnlessTheConversionAppliesIt)
+TEST(Pedal, IgnoredUnlessTheConfigurationAppliesIt)
 {
     const Bytes smf = pedalled_note();
-    const Configuration config = fixture_config();
-    const Bytes fm = convert_song(smf, config);
+    Configuration config = fixture_config();
+    const Bytes unpedalled = convert_song(smf, config);
 
-    const ComparisonReport ignored = compare_bytes(smf, fm, &config, false);
+    const ComparisonReport ignored = compare_bytes(smf, unpedalled, &config);
+    EXPECT_FALSE(ignored.pedal_applied);
     ASSERT_EQ(ignored.ignored.size(), 1u);
     EXPECT_EQ(ignored.ignored[0].kind, "controller 64 (sustain pedal)");
     EXPECT_EQ(ignored.ignored[0].count, 2);
     EXPECT_EQ(ignored.unexplained.count(), 0);
 
-    // Told that the pedal is applied, the comparison expects C4 to last until
-    // the pedal goes up; today's conversion ends it at its note-off.
-    const ComparisonReport applied = compare_bytes(smf, fm, &config, true);
+    // With the pedal applied C4 lasts until the pedal goes up, in the
+    // conversion and in the comparison alike.
+    config.sustain = 1;
+    const ComparisonReport applied = compare_bytes(smf, convert_song(smf, config), &config);
+    EXPECT_TRUE(applied.pedal_applied);
     EXPECT_TRUE(applied.ignored.empty());
-    ASSERT_EQ(applied.unexplained.count(), 1);
-    EXPECT_EQ(applied.unexplained.listed[0].what, "end moved");
-    EXPECT_EQ(applied.unexplained.listed[0].key, 60);
-    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].written_ms, 750.0);
-    EXPECT_DOUBLE_EQ(applied.unexplained.listed[0].played_ms, 250.0);
+    EXPECT_EQ(applied.length.count(), 0);
+    EXPECT_EQ(applied.unexplained.count(), 0);
+
+    // The same configuration against the file converted without the pedal:
+    // C4 ends at its note-off there, not where the pedal puts it.
+    const ComparisonReport mismatched = compare_bytes(smf, unpedalled, &config);
+    ASSERT_EQ(mismatched.unexplained.count(), 1);
+    EXPECT_EQ(mismatched.unexplained.listed[0].what, "end moved");
+    EXPECT_EQ(mismatched.unexplained.listed[0].key, 60);
+    EXPECT_DOUBLE_EQ(mismatched.unexplained.listed[0].written_ms, 750.0);
+    EXPECT_DOUBLE_EQ(mismatched.unexplained.listed[0].played_ms, 250.0);
 }
 
 // Tracks 1 and 2 both mark their channels 0; without a name on track 2 the

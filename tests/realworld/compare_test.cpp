@@ -87,7 +87,7 @@ protected:
     {
         const Converted converted = convert(smf, config_, ConversionSettings{});
         ASSERT_FALSE(converted.fatal) << name << ": " << converted.console;
-        CompareInput input{name, smf, name + ".fm", converted.image, "rzk.cfg", &config_, false};
+        CompareInput input{name, smf, name + ".fm", converted.image, "rzk.cfg", &config_};
         const auto start = std::chrono::steady_clock::now();
         const ComparisonReport report = compare_song(input);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

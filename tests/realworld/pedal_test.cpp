@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "compare/compare.h"
+#include "compare/report_text.h"
 #include "config/config_reader.h"
 #include "rzk/fm_check.h"
 #include "smf_write/smf_write.h"
@@ -241,6 +243,23 @@ std::string without_lengths(const std::string& console)
     return out;
 }
 
+// The comparison of the song with its conversion, told by the configuration
+// that the pedal is applied, must explain every difference: it works the
+// pedalled lengths out from the song on its own.
+void expect_explained(const Configuration& applied, const Bytes& song, const Bytes& fm)
+{
+    CompareInput input;
+    input.song_path = "song.mid";
+    input.song = song;
+    input.fm_path = "song.fm";
+    input.fm = fm;
+    input.config_path = "rzk.cfg";
+    input.config = &applied;
+    const ComparisonReport report = compare_song(input);
+    EXPECT_TRUE(report.pedal_applied);
+    EXPECT_EQ(report.unexplained.count(), 0) << report_text(report);
+}
+
 // Returns false when the song no longer fits the output with its notes
 // lengthened (it must fail the same way with the releases moved).
 bool expect_pedalled(const Configuration& applied, const Configuration& ignored, const Bytes& pedalled,
@@ -256,6 +275,7 @@ bool expect_pedalled(const Configuration& applied, const Configuration& ignored,
     EXPECT_TRUE(with_pedal.image == moved.image) << "the pedal applied differs from the releases moved";
     for (const std::string& problem : check_fm(with_pedal.image))
         ADD_FAILURE() << problem;
+    expect_explained(applied, pedalled, with_pedal.image);
     return true;
 }
 

@@ -4,7 +4,9 @@
 // be sound, and byte for byte what the converter makes with the pedal
 // ignored from the same song with every release moved by hand to where the
 // pedal puts it: to the pedal's lifting, to the key's next stroke, or to
-// the end of the track. The same holds for the songs merged into format 0.
+// the end of the track; and the comparison of each with its song, which
+// works the pedalled lengths out on its own, must explain every difference.
+// The same holds for the songs merged into format 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #   bash fuzz/run.sh --replay [TARGET...]
 #
 # TARGET is fuzz_convert, fuzz_convert_file, fuzz_config, fuzz_fm_check,
-# fuzz_fm_render or fuzz_convert_check. A run starts from the seeds in
+# fuzz_fm_render, fuzz_convert_check or fuzz_compare. A run starts from the seeds in
 # fuzz/seeds/ and the regression inputs in fuzz/regressions/, and keeps what
 # it finds new in $BUILD_DIR/corpus/TARGET, so later runs go on from there.
 # Any crash, leak, timeout (10 s per input) or sanitizer report stops the run
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
-all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render fuzz_convert_check)
+all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render fuzz_convert_check fuzz_compare)
 
 usage() {
   echo "usage: $0 TARGET SECONDS [libFuzzer options...] | $0 --replay [TARGET...]" >&2
@@ -41,6 +41,7 @@ inputs_of() {
   local name=${1#fuzz_}
   name=${name%_file}
   [ "$name" = fm_render ] && name=fm_check
+  [ "$name" = compare ] && name=convert
   for dir in "fuzz/seeds/$name" "fuzz/regressions/$1"; do
     [ -d "$dir" ] && echo "$top/$dir"
   done
@@ -49,7 +50,7 @@ inputs_of() {
 options_of() {
   local options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
   case $1 in
-    fuzz_convert | fuzz_convert_file) options+=(-dict="$top/fuzz/smf.dict" -max_len=65536) ;;
+    fuzz_convert | fuzz_convert_file | fuzz_compare) options+=(-dict="$top/fuzz/smf.dict" -max_len=65536) ;;
     fuzz_convert_check)
       # Its inputs hold configuration rows and an input file: both dictionaries.
       cat "$top/fuzz/smf.dict" "$top/fuzz/config.dict" >"$build/convert_check.dict"

@@ -10,6 +10,7 @@ namespace {
 constexpr int kDrumChannel = 10;
 constexpr int kNoProgram = -1;
 constexpr int kPedal = 64;
+constexpr int kKeyValues = 257;   // the data bytes -1 to 255
 
 // What lasts from one track to the next, as the converter reads them.
 struct FileState {
@@ -28,12 +29,19 @@ struct TrackWalk {
     bool drum_track = false;
     int parameter_lsb = 0;
     int parameter_msb = 0;
-    // Notes sounding, first on first, by MIDI channel and key.
-    std::array<std::vector<OpenNote>, 16 * 128> open;
+    // Notes sounding, first on first, by MIDI channel and key. A key is a
+    // data byte as read: -1 at the end of the file, up to 255 where a status
+    // byte stands in its place.
+    std::array<std::vector<OpenNote>, 16 * kKeyValues> open;
     std::array<bool, 17> pedal_down{};
     std::vector<std::size_t> held;      // notes released while the pedal is down
     std::int64_t order = 0;             // of the event being read
 };
+
+std::vector<OpenNote>& open_notes(TrackWalk& w, int channel, int key)
+{
+    return w.open[static_cast<std::size_t>((channel - 1) * kKeyValues + key + 1)];
+}
 
 bool is_drum(const FileState& f, const TrackWalk& w, int channel)
 {
@@ -54,7 +62,7 @@ IgnoredPlace place_of(const TrackWalk& w, int channel, std::int64_t tick)
 
 void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, const WalkOptions& options)
 {
-    std::vector<OpenNote>& list = w.open[static_cast<std::size_t>((channel - 1) * 128 + key)];
+    std::vector<OpenNote>& list = open_notes(w, channel, key);
     if (list.empty())
         return;
     const OpenNote n = list.front();
@@ -98,7 +106,7 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
         return;
     }
     w.track.opens_channel = true;
-    std::vector<OpenNote>& list = w.open[static_cast<std::size_t>((channel - 1) * 128 + e.data1)];
+    std::vector<OpenNote>& list = open_notes(w, channel, e.data1);
     if (drum) {
         if (std::find(w.track.drum_keys.begin(), w.track.drum_keys.end(), e.data1) == w.track.drum_keys.end())
             w.track.drum_keys.push_back(e.data1);

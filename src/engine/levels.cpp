@@ -28,23 +28,24 @@ std::int32_t power_step(std::int32_t product)
     return static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333));
 }
 
-// first[f - 1] is the smallest product whose step is f or more; the steps
-// only grow with the product, so a binary search over pow itself finds them.
+// first[f - 1] is the smallest product whose step is f or more. The steps
+// only grow with the product, so each start is found from a close guess by
+// stepping while pow itself says the guess is too high or too low.
 std::vector<std::int32_t> make_step_starts()
 {
     std::vector<std::int32_t> first;
     const std::int32_t top = power_step(kTabledProduct);
     std::int32_t low = 1;
     for (std::int32_t step = 1; step <= top; ++step) {
-        std::int32_t high = kTabledProduct;
-        while (low < high) {
-            std::int32_t middle = low + (high - low) / 2;
-            if (power_step(middle) >= step)
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        first.push_back(low);
+        const double estimate = std::ceil(std::pow(static_cast<double>(step), 1.0 / 0.333));
+        std::int32_t start = static_cast<std::int32_t>(std::clamp(estimate, static_cast<double>(low),
+                                                                  static_cast<double>(kTabledProduct)));
+        while (start > low && power_step(start - 1) >= step)
+            --start;
+        while (power_step(start) < step)
+            ++start;
+        first.push_back(start);
+        low = start;
     }
     return first;
 }

@@ -298,7 +298,14 @@ RunResult run_ostrel(const TempDir& dir, const std::vector<std::string>& args, c
 {
     StartOptions options;
     options.env = env;
-    return run_program(dir.path, OSTREL_BINARY, args, options);
+    RunResult run = run_program(dir.path, OSTREL_BINARY, args, options);
+    // The converter prints its banner before anything else, whatever its
+    // arguments. Under a runner (wine) that is loaded, the program now and
+    // then never starts at all: no output, nothing touched. Such a run is
+    // made again, up to three times in all.
+    for (int attempt = 1; attempt < 3 && !programs_run_natively() && run.output.empty(); ++attempt)
+        run = run_program(dir.path, OSTREL_BINARY, args, options);
+    return run;
 }
 
 std::string source_path(const std::string& relative)

@@ -22,6 +22,7 @@
 #include "support/convert.h"
 #include "support/run_program.h"
 #include "support/smf_tracks.h"
+#include "realworld_songs.h"
 
 namespace {
 bool is_pedal(const SmfEvent& e)
@@ -180,18 +181,6 @@ SmfTrack releases_moved(const SmfTrack& track, TrackEnd end, PedalFigures& figur
         release_held(c, track.end_time);
     }
     return out;
-}
-
-std::vector<std::string> realworld_songs()
-{
-    std::vector<std::string> found;
-    for (const std::string& name : files_below(REALWORLD_DIR)) {
-        const std::string path = std::string(REALWORLD_DIR) + "/" + name;
-        const Bytes head = read_file_bytes(path);
-        if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
-            found.push_back(path);
-    }
-    return found;
 }
 
 // Every event of every track in time order (at the same time in track

@@ -21,21 +21,9 @@
 #include "rzk/fm_check.h"
 #include "support/run_program.h"
 #include "support/smf_tracks.h"
+#include "realworld_songs.h"
 
 namespace {
-
-// Every Standard MIDI File of the package, by path, sorted.
-std::vector<std::string> realworld_files()
-{
-    std::vector<std::string> found;
-    for (const std::string& name : files_below(REALWORLD_DIR)) {
-        const std::string path = std::string(REALWORLD_DIR) + "/" + name;
-        const Bytes head = read_file_bytes(path);
-        if (head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "MThd")
-            found.push_back(path);
-    }
-    return found;
-}
 
 std::string base_name(const std::string& path)
 {
@@ -181,7 +169,7 @@ class RealWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        files_ = realworld_files();
+        files_ = realworld_songs();
         if (files_.empty())
             GTEST_SKIP() << "openttd-openmsx cannot be had (apt-get download and dpkg -x gave no Standard MIDI "
                             "File in " REALWORLD_DIR "): the real-world set is skipped";

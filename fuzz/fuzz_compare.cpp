@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,25 +18,14 @@
 #include "compare/compare_error.h"
 #include "config/config_reader.h"
 #include "engine/convert_memory.h"
+#include "example_configuration.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const Configuration& example_configuration()
 {
-    static const Configuration config = [] {
-        std::ifstream file(OSTREL_FUZZ_CONFIG, std::ios::binary);
-        Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (bytes.empty())
-            std::abort();   // the example configuration must be there
-        Configuration read;
-        std::string console;
-        set_console_capture(&console);
-        read_configuration(read, bytes);
-        discard_message_log();
-        set_console_capture(nullptr);
-        return read;
-    }();
+    static const Configuration config = load_example_configuration();
     return config;
 }
 

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,32 +12,18 @@
 #include "base/message_log.h"
 #include "config/config_reader.h"
 #include "engine/convert_memory.h"
+#include "example_configuration.h"
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 2063;
 constexpr std::size_t kLargestImage = 1048576 + 58000;   // last channel start + one stream
 
-Configuration load_configuration()
-{
-    std::ifstream file(OSTREL_FUZZ_CONFIG, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
-        std::abort();   // the example configuration must be there
-    Configuration config;
-    std::string console;
-    set_console_capture(&console);
-    read_configuration(config, bytes);
-    discard_message_log();
-    set_console_capture(nullptr);
-    return config;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Configuration config = load_configuration();
+    static const Configuration config = load_example_configuration();
     std::string console;
     set_console_capture(&console);
     try {

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "base/message_log.h"
 #include "config/config_reader.h"
 #include "engine/convert_memory.h"
+#include "example_configuration.h"
 #include "rzk/fm_check.h"
 
 namespace {
@@ -35,15 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSwitchBytes = 10;
 constexpr std::size_t kPrefixBytes = kSwitchBytes + 2;
-
-Bytes example_configuration()
-{
-    std::ifstream file(OSTREL_FUZZ_CONFIG, std::ios::binary);
-    Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
-        std::abort();   // the example configuration must be there
-    return bytes;
-}
 
 // Reads a configuration; false when the reading ends the run.
 bool read_quietly(Configuration& config, const Bytes& text)
@@ -97,7 +87,7 @@ void report(const std::vector<std::string>& problems, const ConversionSettings& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Bytes example = example_configuration();
+    static const Bytes example = example_configuration_bytes();
     static const std::unique_ptr<const Configuration> example_config = [] {
         auto config = std::make_unique<Configuration>();
         if (!read_quietly(*config, example))

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,25 +18,11 @@
 #include "config/config_reader.h"
 #include "driver/input_source.h"
 #include "engine/convert_memory.h"
+#include "example_configuration.h"
 #include "platform/platform.h"
 #include "smf/smf_reader.h"
 
 namespace {
-
-Configuration load_configuration()
-{
-    std::ifstream file(OSTREL_FUZZ_CONFIG, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
-        std::abort();
-    Configuration config;
-    std::string console;
-    set_console_capture(&console);
-    read_configuration(config, bytes);
-    discard_message_log();
-    set_console_capture(nullptr);
-    return config;
-}
 
 std::string input_path()
 {
@@ -71,7 +55,7 @@ Outcome run(Convert convert)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Configuration config = load_configuration();
+    static const Configuration config = load_example_configuration();
     static const std::string path = input_path();
 
     std::FILE* out = std::fopen(path.c_str(), "wb");

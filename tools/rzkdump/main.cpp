@@ -39,7 +39,7 @@ const char kHelp[] =
     "address and size and its items one to a line: file offset, bytes, time in\n"
     "output ticks (48 to a quarter note), time as bar:beat (+ticks when off the\n"
     "beat) by the file's time signatures (4/4 until the first), and the item.\n"
-    "Note names count note byte 0 as C0 (byte 48 is C4). A length marked\n"
+    "Note names: note byte N is MIDI key N, and key 60 is C4. A length marked\n"
     "(default) is the channel's default length: 24 at the start of every\n"
     "channel, changed by default-length. Times inside a repeat section are\n"
     "those of its first pass; a repeat-end shows when all passes of its section\n"

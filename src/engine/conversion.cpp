@@ -14,12 +14,7 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings)
 
 bool is_drum_channel(const ConverterState& state, int midi_channel)
 {
-    if (midi_channel == 10 || state.drum_track == 1)
-        return true;
-    for (std::int16_t rhythm : state.rhythm_channels)
-        if (rhythm == midi_channel)
-            return true;
-    return false;
+    return midi::is_drum_part(midi_channel, state.drum_track, state.rhythm_channels);
 }
 
 std::int16_t latch_track_program(Conversion& cv)

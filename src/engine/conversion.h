@@ -12,13 +12,13 @@
 #include "output/file_layout.h"
 #include "output/format_limits.h"
 #include "output/output_writer.h"
+#include "smf/midi_rules.h"
 #include "smf/smf_reader.h"
 
 constexpr int kSlotCount = fm_limits::kSlotBuffers;
 constexpr int kMidiChannels = 16;
 constexpr std::int16_t kNotSet = 130;     // track program and slot volume
 constexpr std::int16_t kNoVoice = 128;
-constexpr std::int16_t kNoRhythmChannel = 17;
 
 // One output channel's byte stream while its track is converted. Its
 // storage grows on demand up to the slot's capacity, and is kept from track
@@ -95,8 +95,8 @@ struct ConverterState {
     std::int16_t midi_channel = 0;
     std::int16_t slots_in_use = 0;
     std::int16_t track_number = 0;
-    std::array<std::int16_t, 3> rhythm_channels{kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
-    std::int16_t drum_track = 0;
+    midi::RhythmChannels rhythm_channels = midi::kNoRhythmChannels;
+    bool drum_track = false;   // the track's name names drums: all its channels are drum parts
     std::int16_t track_program = kNotSet;
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;

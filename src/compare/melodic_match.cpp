@@ -9,7 +9,7 @@
 #include "output/format_limits.h"
 
 namespace {
-constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
+constexpr std::uint64_t kMoveSearch = fm_limits::kTicksPerQuarter;   // a quarter note each way
 
 NoteIndex index_notes(const TrackOutput& out)
 {
@@ -62,7 +62,7 @@ Finding note_finding(const CompareContext& cx, const SongTrack& track, const Mel
 
 bool off_grid(std::int64_t tick, int division)
 {
-    return tick * 48 % division != 0;
+    return tick * fm_limits::kTicksPerQuarter % division != 0;
 }
 
 // The first candidate at the note's pitch and start, one that ends as written first.

@@ -6,6 +6,8 @@
 #include "compare/grid.h"
 #include "output/format_limits.h"
 
+const char* const kSameKeyTwice = "same key twice: a note-off ends the first output channel that sounds its key";
+
 namespace {
 // A note that restarts its key at the very tick the note before it ends,
 // where a controller change or a pitch bend sends the channel's note again:
@@ -112,7 +114,7 @@ std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, 
     if (e.folded == 0)
         return "a folded key of 0 leaves its output channel free for the next note";
     if (same_key_twice(m, e, played_end))
-        return "same key twice: a note-off ends the first output channel that sounds its key";
+        return kSameKeyTwice;
     if (played_end > e.end && m.starts.count({e.pitch, e.end}) && tied_on(m, e.end))
         return "the next note of its key starts where it ends, with a controller change that ties the two";
     if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)

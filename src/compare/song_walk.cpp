@@ -72,8 +72,8 @@ void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, c
         return;
     }
     MelodicNote& note = w.track.notes[n.index];
-    note.program_off = w.track_program;
-    note.off_order = w.order;
+    note.program_off = static_cast<std::int16_t>(w.track_program);
+    note.off_order = static_cast<std::int32_t>(w.order);
     note.off_on_drums = drum;
     if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)])
         w.held.push_back(n.index);
@@ -115,7 +115,14 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
     } else {
         end_held_key(w, channel, e.data1, e.tick);
         list.push_back({false, w.track.notes.size()});
-        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false, w.order, -1});
+        MelodicNote n;
+        n.start = e.tick;
+        n.on_order = static_cast<std::int32_t>(w.order);
+        n.key = static_cast<std::int16_t>(e.data1);
+        n.velocity = static_cast<std::int16_t>(e.data2);
+        n.program_on = static_cast<std::int16_t>(w.track_program);
+        n.channel = static_cast<std::uint8_t>(channel);
+        w.track.notes.push_back(n);
     }
 }
 

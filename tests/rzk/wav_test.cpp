@@ -129,16 +129,17 @@ TEST_F(FmWav, RefusesAMissingSoundFontBeforeWritingAnything)
     EXPECT_FALSE(dir_.exists("song.wav"));
 }
 
-TEST(FmWavWriter, WritesTheHeaderAndLittleEndianFrames)
+TEST(FmWavWriter, WritesTheHeaderAndLittleEndianFramesCountingTheClipped)
 {
-    std::string wav;
-    begin_wav(wav);
-    const std::int16_t frames[] = {1, -2, 0x1234, -32768};
-    append_wav_frames(wav, frames, 2);
-    finish_wav(wav);
+    std::string wav = wav_header(3);
+    const float left[] = {1.0f / 32767, 0x1234 / 32767.0f, 0.75f};
+    const float right[] = {-2.0f / 32767, -1.0f, -0.75f};
+    // At gain 2 the last frame passes full scale on both sides.
+    EXPECT_EQ(append_wav_samples(wav, left, right, 2, 1.0f), 0u);
+    EXPECT_EQ(append_wav_samples(wav, left + 2, right + 2, 1, 2.0f), 2u);
     EXPECT_EQ(Bytes(wav.begin(), wav.end()),
-              from_hex("52 49 46 46 2C 00 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 02 00"
-                       " 44 AC 00 00 10 B1 02 00 04 00 10 00 64 61 74 61 08 00 00 00"
-                       " 01 00 FE FF 34 12 00 80"));
+              from_hex("52 49 46 46 30 00 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 02 00"
+                       " 44 AC 00 00 10 B1 02 00 04 00 10 00 64 61 74 61 0C 00 00 00"
+                       " 01 00 FE FF 34 12 01 80 FF 7F 00 80"));
 }
 }

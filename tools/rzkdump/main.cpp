@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/midi_render.h"
+#include "channel_selection.h"
 #include "compare_command.h"
 #include "driver/midi_probe.h"
 #include "output/file_layout.h"
@@ -17,6 +17,7 @@
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
 #include "preview_config.h"
+#include "wav_command.h"
 
 namespace {
 constexpr int kOk = 0;
@@ -27,7 +28,8 @@ const char kHelp[] =
     "Usage: rzkdump FILE.fm\n"
     "       rzkdump --check FILE.fm...\n"
     "       rzkdump [--force] [--config CFG] [--midi OUT.mid] [--svg OUT.svg]\n"
-    "               [--wav OUT.wav [--soundfont FILE.sf2]] FILE.fm\n"
+    "               [--wav OUT.wav [--soundfont FILE.sf2] [--gain DB]]\n"
+    "               [--parts LIST] [--mute LIST] FILE.fm\n"
     "       rzkdump --compare SONG.mid FILE.fm [--config rzk.cfg] [--json] [--strict]\n"
     "       rzkdump --help | --version\n"
     "\n"
@@ -79,12 +81,28 @@ const char kHelp[] =
     "                 channel. For --midi and --wav.\n"
     "  --wav OUT.wav  renders the MIDI file above to a 44.1 kHz 16-bit stereo\n"
     "                 WAV file with a General MIDI SoundFont, offline (no sound\n"
-    "                 device is needed), until the last note has died away (at\n"
-    "                 most 10 seconds after the music). Music longer than 30\n"
-    "                 minutes is refused.\n"
+    "                 device is needed), each event at its time through the\n"
+    "                 tempo map, until the last note has died away (at most 10\n"
+    "                 seconds after the music). It renders twice, writing as\n"
+    "                 it goes: once to measure, then at a gain that keeps the\n"
+    "                 peak at -1 dBFS when it would be louder. A progress line\n"
+    "                 goes to standard error when it is a terminal; at the end\n"
+    "                 a line on standard output gives the file, its length,\n"
+    "                 its peak and the gain. Music longer than 6 hours is\n"
+    "                 refused before anything is rendered.\n"
     "  --soundfont FILE.sf2\n"
-    "                 the SoundFont for --wav; without it, that of the Debian\n"
-    "                 package fluid-soundfont-gm when it is installed.\n"
+    "                 the SoundFont for --wav (at most 1024 MB); without it,\n"
+    "                 that of the Debian package fluid-soundfont-gm when it is\n"
+    "                 installed.\n"
+    "  --gain DB      renders --wav at this gain (-60 to 60 dB) instead; the\n"
+    "                 samples past full scale are clipped and counted.\n"
+    "  --parts LIST   plays only the channels LIST names in --midi and --wav:\n"
+    "                 channel numbers as the listing shows them (3,5-7), track\n"
+    "                 indexes (track:2) or part names (part:Bass), separated\n"
+    "                 by commas. The other channels keep their tracks but play\n"
+    "                 nothing. A name that matches no channel is an error that\n"
+    "                 lists the names there are.\n"
+    "  --mute LIST    plays every channel but those LIST names (after --parts).\n"
     "  --svg OUT.svg  draws a piano roll: systems of 8 bars, one lane per\n"
     "                 channel with its number, part name and voice (drum lanes\n"
     "                 with the drum's name and the PCM file of its voice), a\n"
@@ -125,10 +143,6 @@ const char kHelp[] =
     "listed or rendered, a check that found problems, an output that cannot be\n"
     "written or too little memory, 2 a usage error. Errors go to standard error.\n";
 
-// A WAV rendering refuses music longer than this; its samples are held in
-// memory (about 10 MB a minute) until the file is written.
-constexpr double kMaxWavSeconds = 30 * 60;
-
 struct Options {
     bool check = false;
     bool force = false;
@@ -137,20 +151,27 @@ struct Options {
     std::string wav_path;
     std::string soundfont;
     std::string config_name;
+    std::string gain;
+    std::string parts;
+    std::string mute;
     std::vector<std::string> files;
 };
 
 // A rendering to write: the option that asked for it, its file and bytes
-// (held as text: the picture and the sound are not copied).
+// (held as text: the picture is not copied), or what streams them into the
+// file (the sound, written as it is rendered).
 struct Output {
     const char* option;
     std::function<std::string(const FmBytes& file)> render;
     std::string path;
     std::string bytes;
+    std::function<bool(PlatformFile* file)> stream;
 };
 
 // Writing the listing stopped: standard output cannot take it (a closed pipe).
 struct ListingCut {};
+// --wav cannot start, and has said why.
+struct WavRefused {};
 
 int usage_error(const std::string& message)
 {
@@ -220,13 +241,19 @@ bool write_outputs(const std::vector<Output>& outputs)
         }
         files.push_back(f);
     }
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (!write_output_bytes(files[i], reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
-                                outputs[i].bytes.size())) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].stream) {
+            if (!outputs[i].stream(files[i])) {
+                discard_all(files);
+                return false;
+            }
+        } else if (!write_output_bytes(files[i], reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
+                                       outputs[i].bytes.size())) {
             report(outputs[i].path, "write error");
             discard_all(files);
             return false;
         }
+    }
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!commit_output_file(files[i])) {
             report(outputs[i].path, "write error");
@@ -273,76 +300,56 @@ int run_listing(const std::string& path)
     return errors.empty() ? kOk : kBadFile;
 }
 
-std::string render_midi(const FmBytes& file, const VoiceMap& voices)
+std::string render_midi(const FmBytes& file, const VoiceMap& voices, const Options& options)
 {
-    FmBytes midi = export_midi(file, voices);
+    FmBytes midi = export_midi(file, voices, silenced_channels(file, options.parts, options.mute));
     return std::string(midi.begin(), midi.end());
 }
 
-std::string render_wav(const FmBytes& file, const VoiceMap& voices, const std::string& soundfont)
-{
-    AudioRendering audio = render_midi_to_wav(export_midi(file, voices), soundfont, kMaxWavSeconds);
-    if (!audio.error.empty())
-        throw FmError(audio.error);
-    return std::move(audio.wav);
-}
-
-// The SoundFont to render with, or an empty name after saying why there is
-// none.
-std::string find_soundfont(const Options& options)
-{
-    if (!options.soundfont.empty()) {
-        if (is_regular_file(options.soundfont))
-            return options.soundfont;
-        report(options.soundfont, file_facts(options.soundfont).exists ? "not an ordinary file; no SoundFont read"
-                                                                       : "no such SoundFont file");
-        return std::string();
-    }
-    const std::string installed = system_soundfont_path();
-    if (!installed.empty() && is_regular_file(installed))
-        return installed;
-    std::string message = "--wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install the "
-                          "Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)";
-    if (!installed.empty())
-        message += ", whose SoundFont " + installed + " is then used";
-    std::fprintf(stderr, "rzkdump: %s\n", message.c_str());
-    return std::string();
-}
-
-std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, const std::string& soundfont)
+std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, WavJob& wav)
 {
     std::vector<Output> outputs;
     if (!options.midi_path.empty())
-        outputs.push_back({"--midi", [&voices](const FmBytes& f) { return render_midi(f, voices); },
-                           options.midi_path, std::string()});
+        outputs.push_back({"--midi", [&](const FmBytes& f) { return render_midi(f, voices, options); },
+                           options.midi_path, std::string(), nullptr});
     if (!options.svg_path.empty())
-        outputs.push_back({"--svg", export_svg, options.svg_path, std::string()});
-    if (!options.wav_path.empty())
-        outputs.push_back({"--wav", [&voices, &soundfont](const FmBytes& f) { return render_wav(f, voices, soundfont); },
-                           options.wav_path, std::string()});
+        outputs.push_back({"--svg", export_svg, options.svg_path, std::string(), nullptr});
+    if (!options.wav_path.empty()) {
+        // Before any file is made: the music's length and the SoundFont.
+        auto prepare = [&](const FmBytes& f) {
+            if (!prepare_wav(wav, export_midi(f, voices, silenced_channels(f, options.parts, options.mute))))
+                throw WavRefused();
+            return std::string();
+        };
+        outputs.push_back({"--wav", prepare, options.wav_path, std::string(),
+                           [&wav](PlatformFile* file) { return write_wav(wav, file); }});
+    }
     return outputs;
 }
 
 // Everything --wav needs before anything is read: the synthesizer and a
 // SoundFont (empty when there is no WAV output).
-bool prepare_wav(const Options& options, std::string& soundfont)
+bool find_wav_tools(const Options& options, WavJob& wav)
 {
     if (options.wav_path.empty())
         return true;
-    const std::string missing = midi_rendering_unavailable();
+    const std::string missing = synthesis_unavailable();
     if (!missing.empty()) {
         report(options.wav_path, missing);
         return false;
     }
-    soundfont = find_soundfont(options);
-    return !soundfont.empty();
+    wav.path = options.wav_path;
+    wav.soundfont = find_soundfont(options.soundfont);
+    wav.request.gain_given = !options.gain.empty() && parse_gain(options.gain, wav.request.gain_db);
+    return !wav.soundfont.empty();
 }
 
 int run_render(const Options& options)
 {
-    std::string soundfont;
-    if (!prepare_wav(options, soundfont))
+    WavJob wav;
+    if (!find_wav_tools(options, wav))
         return kBadFile;
+    const std::string& soundfont = wav.soundfont;
     VoiceMap voices;
     std::string config_path;
     if (!options.config_name.empty() && !load_preview_config(options.config_name, voices, config_path))
@@ -351,7 +358,7 @@ int run_render(const Options& options)
     for (const std::string& other : {soundfont, config_path})
         if (!other.empty())
             inputs.push_back(other);
-    std::vector<Output> outputs = requested_outputs(options, voices, soundfont);
+    std::vector<Output> outputs = requested_outputs(options, voices, wav);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::string refusal =
             output_refusal(outputs[i], options, inputs, std::vector<Output>(outputs.begin(), outputs.begin() + i));
@@ -364,9 +371,17 @@ int run_render(const Options& options)
     FmBytes bytes;
     if (!read_input(path, bytes))
         return kBadFile;
-    for (Output& o : outputs)
-        o.bytes = o.render(bytes);
-    return write_outputs(outputs) ? kOk : kBadFile;
+    try {
+        for (Output& o : outputs)
+            o.bytes = o.render(bytes);
+    } catch (const WavRefused&) {
+        return kBadFile;
+    }
+    if (!write_outputs(outputs))
+        return kBadFile;
+    if (wav.synth)
+        std::fputs(wav_summary_line(wav).c_str(), stdout);
+    return kOk;
 }
 
 // The options that take a value, and where it goes.
@@ -381,6 +396,9 @@ const ValueOption kValueOptions[] = {
     {"--wav", "an output file name", &Options::wav_path},
     {"--soundfont", "a SoundFont file name", &Options::soundfont},
     {"--config", "a configuration file name", &Options::config_name},
+    {"--gain", "a gain in decibels", &Options::gain},
+    {"--parts", "a list of channels", &Options::parts},
+    {"--mute", "a list of channels", &Options::mute},
 };
 
 // The option `arg` names (as "--name" or "--name=value"), or nullptr.
@@ -410,6 +428,13 @@ int check_combination(const Options& options)
         return usage_error("--soundfont goes with --wav");
     if (!options.config_name.empty() && options.midi_path.empty() && options.wav_path.empty())
         return usage_error("--config goes with --midi or --wav");
+    if (!options.gain.empty() && options.wav_path.empty())
+        return usage_error("--gain goes with --wav");
+    double gain = 0;
+    if (!options.gain.empty() && !parse_gain(options.gain, gain))
+        return usage_error("--gain needs a gain in decibels from -60 to 60");
+    if ((!options.parts.empty() || !options.mute.empty()) && options.midi_path.empty() && options.wav_path.empty())
+        return usage_error("--parts and --mute go with --midi or --wav");
     if (options.files.empty())
         return usage_error("no input file");
     if (!options.check && options.files.size() > 1)

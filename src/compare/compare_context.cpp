@@ -14,12 +14,6 @@ Place place_of(const CompareContext& cx, const SongTrack& track, int channel, st
     return p;
 }
 
-std::string key_name(int key)
-{
-    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return std::string(names[key % 12]) + std::to_string(key / 12 - 1);
-}
-
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks)
 {
     return output_ticks_ms(cx.song.timeline, tick, output_ticks);

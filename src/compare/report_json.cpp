@@ -1,6 +1,7 @@
 #include "compare/report_json.h"
 
 #include "compare/compare_context.h"
+#include "rzk/note_name.h"
 #include "base/text_format.h"
 
 namespace {
@@ -69,7 +70,7 @@ std::string finding_json(const Finding& x)
     add_place(f, x.place);
     if (x.key >= 0) {
         f.add("key", x.key);
-        f.add("note", quoted(key_name(x.key)));
+        f.add("note", quoted(note_name(x.key)));
         f.add("drum", x.drum ? "true" : "false");
     }
     if (x.program >= 0)

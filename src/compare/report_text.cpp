@@ -1,6 +1,7 @@
 #include "compare/report_text.h"
 
 #include "compare/compare_context.h"
+#include "rzk/note_name.h"
 #include "rzk/fm_image.h"
 #include "base/text_format.h"
 
@@ -26,7 +27,7 @@ std::string subject(const Finding& f)
         return f.what;
     if (f.drum)
         return "drum key " + std::to_string(f.key);
-    return key_name(f.key) + " (" + std::to_string(f.key) + ")";
+    return note_name(f.key) + " (" + std::to_string(f.key) + ")";
 }
 
 std::string finding_line(const Finding& f, const std::string& detail)

@@ -11,6 +11,7 @@
 #include "driver/midi_probe.h"
 #include "output/file_layout.h"
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 #include "rzk/fm_check.h"
 #include "rzk/fm_probe.h"
 #include "rzk/listing.h"
@@ -40,7 +41,7 @@ const char kHelp[] =
     "address and size and its items one to a line: file offset, bytes, time in\n"
     "output ticks (48 to a quarter note), time as bar:beat (+ticks when off the\n"
     "beat) by the file's time signatures (4/4 until the first), and the item.\n"
-    "Note names count note byte 0 as C0 (byte 48 is C4). A length marked\n"
+    "Note names: note byte N is MIDI key N, and key 60 is C4. A length marked\n"
     "(default) is the channel's default length: 24 at the start of every\n"
     "channel, changed by default-length. Times inside a repeat section are\n"
     "those of its first pass; a repeat-end shows when all passes of its section\n"
@@ -165,7 +166,7 @@ struct Output {
     std::function<std::string(const FmBytes& file)> render;
     std::string path;
     std::string bytes;
-    std::function<bool(PlatformFile* file)> stream;
+    std::function<bool(WholeOutput& file)> stream;
 };
 
 // Writing the listing stopped: standard output cannot take it (a closed pipe).
@@ -221,44 +222,31 @@ std::string output_refusal(const Output& output, const Options& options, const s
     return std::string();
 }
 
-void discard_all(std::vector<PlatformFile*>& files)
-{
-    for (PlatformFile* f : files)
-        discard_output_file(f);
-    files.clear();
-}
-
-// Writes every output whole, or none when one cannot be made or written.
+// Writes every output whole, or none when one cannot be made or written:
+// the outputs not yet committed give themselves up as they go.
 bool write_outputs(const std::vector<Output>& outputs)
 {
-    std::vector<PlatformFile*> files;
+    std::vector<WholeOutput> files;
     for (const Output& o : outputs) {
-        PlatformFile* f = create_output_file(o.path);
-        if (!f) {
+        files.emplace_back(o.path);
+        if (!files.back().is_open()) {
             report(o.path, "cannot be created");
-            discard_all(files);
             return false;
         }
-        files.push_back(f);
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].stream) {
-            if (!outputs[i].stream(files[i])) {
-                discard_all(files);
+            if (!outputs[i].stream(files[i]))
                 return false;
-            }
-        } else if (!write_output_bytes(files[i], reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
-                                       outputs[i].bytes.size())) {
+        } else if (!files[i].write(reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
+                                   outputs[i].bytes.size())) {
             report(outputs[i].path, "write error");
-            discard_all(files);
             return false;
         }
     }
     for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (!commit_output_file(files[i])) {
+        if (!files[i].commit()) {
             report(outputs[i].path, "write error");
-            files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            discard_all(files);
             return false;
         }
     return true;
@@ -322,7 +310,7 @@ std::vector<Output> requested_outputs(const Options& options, const VoiceMap& vo
             return std::string();
         };
         outputs.push_back({"--wav", prepare, options.wav_path, std::string(),
-                           [&wav](PlatformFile* file) { return write_wav(wav, file); }});
+                           [&wav](WholeOutput& file) { return write_wav(wav, file); }});
     }
     return outputs;
 }

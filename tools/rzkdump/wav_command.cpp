@@ -98,14 +98,14 @@ bool prepare_wav(WavJob& job, FmBytes midi)
     return false;
 }
 
-bool write_wav(WavJob& job, PlatformFile* file)
+bool write_wav(WavJob& job, WholeOutput& file)
 {
     WavRequest request = job.request;
     const bool progress = standard_error_is_terminal();
     if (progress)
         request.progress = show_progress;
-    request.write = [file](const std::string& bytes) {
-        return write_output_bytes(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    request.write = [&file](const std::string& bytes) {
+        return file.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     };
     job.summary = render_wav(job.synth.get(), job.midi, request);
     if (progress)

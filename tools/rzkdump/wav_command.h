@@ -8,6 +8,7 @@
 #include "audio/synth.h"
 #include "audio/wav_render.h"
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 #include "rzk/fm_image.h"
 
 // A rendering longer than this is refused before it starts: a WAV file
@@ -44,7 +45,7 @@ struct WavJob {
 bool prepare_wav(WavJob& job, FmBytes midi);
 // Renders into `file`, with a progress line on standard error when it is a
 // terminal; false after saying why it failed.
-bool write_wav(WavJob& job, PlatformFile* file);
+bool write_wav(WavJob& job, WholeOutput& file);
 // The last word on a finished rendering: the file, its length, its peak and
 // the gain applied.
 std::string wav_summary_line(const WavJob& job);

@@ -7,13 +7,9 @@
 
 #include "audio/wav_writer.h"
 #include "base/text_format.h"
+#include "inputs.h"
 
 namespace {
-void report(const std::string& path, const std::string& problem)
-{
-    std::fprintf(stderr, "rzkdump: %s: %s\n", path.c_str(), problem.c_str());
-}
-
 std::string minutes_and_seconds(double seconds)
 {
     const long whole = std::lround(std::floor(seconds));

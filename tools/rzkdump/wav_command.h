@@ -38,6 +38,9 @@ struct WavJob {
     WavSummary summary;
 };
 
+// --wav cannot start, and has said why.
+struct WavRefused {};
+
 // Everything before an output is made: the MIDI rendering of `midi`, its
 // length (throws FmError when it is too long), the synthesizer with the
 // SoundFont (throws std::bad_alloc when memory runs out). False after

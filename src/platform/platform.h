@@ -87,3 +87,10 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
+// True when standard error is a terminal, where a progress line is shown.
+bool standard_error_is_terminal();
+// Libraries that run work in OpenMP threads (one a core, each reserving its
+// stack) stop the whole program when a thread cannot be made under a tight
+// memory limit. After this call, work started on the calling thread stays on
+// it; nothing happens when no OpenMP runtime is loaded.
+void keep_openmp_on_one_thread();

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -398,4 +400,22 @@ std::string join_path(const std::string& directory, const std::string& name)
     if (directory.back() == '/')
         return directory + name;
     return directory + "/" + name;
+}
+
+bool standard_error_is_terminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void keep_openmp_on_one_thread()
+{
+    // Looked up, not linked: the runtime is there only when a library that
+    // the program loaded brought it.
+    void* symbol = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    if (symbol) {
+        void (*set_threads)(int) = nullptr;
+        static_assert(sizeof set_threads == sizeof symbol, "a function pointer is a data pointer here");
+        std::memcpy(&set_threads, &symbol, sizeof symbol);
+        set_threads(1);
+    }
 }

@@ -392,3 +392,13 @@ std::string join_path(const std::string& directory, const std::string& name)
         return directory + name;
     return directory + "\\" + name;
 }
+
+bool standard_error_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+void keep_openmp_on_one_thread()
+{
+    // No library this program loads on Windows runs OpenMP threads.
+}

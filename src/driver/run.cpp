@@ -6,10 +6,10 @@
 
 #include "base/console.h"
 #include "base/message_log.h"
+#include "config/config_lookup.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
-#include "driver/config_lookup.h"
-#include "driver/midi_probe.h"
+#include "driver/input_source.h"
 #include "driver/song_runner.h"
 #include "driver/songs.h"
 #include "platform/platform.h"
@@ -58,7 +58,7 @@ int run(std::vector<std::string> args)
     // A second argument that today's output checks would refuse as a song:
     // readable, and read as a song by the converter.
     parse_command_line(args, line,
-                       [](const std::string& name) { return file_facts(name).readable && holds_midi_song(name); });
+                       [](const std::string& name) { return file_facts(name).readable && file_holds_midi_song(name); });
     const Configuration config = read_configuration_file(line.config_name);
     if (!line.output_dir.empty() && !is_directory(line.output_dir))
         fail("ERROR! Unable to open %s\n", line.output_dir);

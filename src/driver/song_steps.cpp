@@ -5,7 +5,6 @@
 #include "base/console.h"
 #include "base/message_log.h"
 #include "driver/input_source.h"
-#include "driver/midi_probe.h"
 #include "engine/convert_memory.h"
 
 namespace {
@@ -40,37 +39,21 @@ OpenInput open_input(const Song& song)
     return in;
 }
 
-SongOutput::SongOutput(SongOutput&& other) noexcept
-    : file(other.file), name(std::move(other.name)), replaces(other.replaces), replaced(other.replaced)
-{
-    other.file = nullptr;
-}
-
-SongOutput::~SongOutput()
-{
-    if (file)
-        discard_output_file(file);
-}
-
 SongOutput create_output(const OpenInput& in, const Song& song)
 {
     const std::string& output = song.output;
     if (same_file(in.path, output))
         fail("ERROR! Output file %s is the input file.\n", output);
     const FileFacts existing = file_facts(output);
-    SongOutput made;
     if (existing.ordinary) {
         if (!existing.readable)
             fail(song.output_error, output);
-        if (holds_midi_song(output))
+        if (file_holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
-        made.replaces = true;
-        made.replaced = existing.identity;
     }
-    made.file = create_output_file(output);
-    if (!made.file)
+    SongOutput made{WholeOutput(output), output, existing.ordinary, existing.identity};
+    if (!made.file.is_open())
         fail(song.output_error, output);
-    made.name = output;
     return made;
 }
 
@@ -84,14 +67,7 @@ std::vector<std::uint8_t> convert_input(OpenInput& in, const Configuration& conf
 
 void finish_output(SongOutput& output, const std::vector<std::uint8_t>& image)
 {
-    PlatformFile* file = output.file;
-    output.file = nullptr;
-    bool written = write_output_bytes(file, image.data(), image.size());
-    if (written)
-        written = commit_output_file(file);
-    else
-        discard_output_file(file);
-    if (!written)
+    if (!output.file.write(image.data(), image.size()) || !output.file.commit())
         fail("ERROR! Unable to write %s\n", output.name);
     console_print("\n");
 }

@@ -11,6 +11,7 @@
 #include "driver/songs.h"
 #include "engine/conversion.h"
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 
 struct OpenInput {
     std::string path;
@@ -24,21 +25,14 @@ OpenInput try_open_input(const Song& song);
 // The same; when nothing opens, prints the song's open error and ends the run.
 OpenInput open_input(const Song& song);
 
-// The output of the song being converted, not yet in place. Until it is
-// committed, whatever ends its life removes only what it made: an older file
-// of the output's name keeps what it had.
+// The output of the song being converted, not yet in place: until it is
+// committed, an older file of the output's name keeps what it had.
 struct SongOutput {
-    PlatformFile* file = nullptr;
+    WholeOutput file;
     std::string name;
     // The ordinary file it replaces, if any.
     bool replaces = false;
     FileIdentity replaced;
-
-    SongOutput() = default;
-    SongOutput(SongOutput&& other) noexcept;
-    SongOutput& operator=(SongOutput&&) = delete;
-    SongOutput(const SongOutput&) = delete;
-    ~SongOutput();
 };
 
 // Makes the output. The input is never overwritten, nor is any other

@@ -111,6 +111,7 @@ async function check_switches() {
 // ---- songs ----
 
 function add_files(files) {
+  const dropped = performance.now();
   const songs = [];
   for (const file of files) {
     if (/\.cfg$/i.test(file.name)) {
@@ -140,16 +141,17 @@ function add_files(files) {
         }
         song.bytes = bytes;
         song.result = null;
-        convert(song);
+        convert(song, dropped);
       }
       select(state.songs.find((s) => s.name === read[0].name));
       render_song_list();
     });
 }
 
-function convert(song) {
+// `since` is when the user gave the song, for the time until its console shows.
+function convert(song, since = performance.now()) {
   song.result = { pending: true };
-  song.dropped = performance.now();
+  song.dropped = since;
   converter.convert({
     name: song.name, song: song.bytes, config: { name: state.config.name, bytes: config_bytes() },
     switches: state.switches,
@@ -267,6 +269,8 @@ function show_song(song, what) {
   }
   $('command-line').textContent = r.args ? ['ostrel', ...r.args].join(' ') : '';
   $('console').textContent = r.console ? console_text(r.console) : r.pending ? 'Converting…' : '';
+  $('console').dataset.shownMs = r.console ? String(Math.round(r.shown_ms)) : '';
+  $('convert-time').textContent = r.console ? `converted in ${r.milliseconds.toFixed(0)} ms` : '';
   if (r.console) blob_link($('console-link'), r.console, song.name.replace(/\.[^.]*$/, '') + '.txt', 'text/plain');
   else $('console-link').hidden = true;
   if (r.fm) blob_link($('fm-link'), r.fm, r.fm_name, 'application/octet-stream');

@@ -4,10 +4,13 @@
 // print, byte for byte.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/console.h"
 #include "compare_command.h"
 #include "driver/run.h"
 #include "output/file_layout.h"
@@ -20,6 +23,10 @@
 #include "rzk/svg_export.h"
 
 namespace {
+// The console of one conversion is kept up to this size: a broken song can
+// make the converter print a line for every byte it holds.
+constexpr std::size_t kConsoleKept = 4u << 20;
+
 // Runs `entry` as a program started with these arguments.
 int run_with_arguments(int (*entry)(int, char**), std::vector<std::string> args)
 {
@@ -68,12 +75,27 @@ std::string channel_part_lines(const FmBytes& fm)
 }
 
 extern "C" {
-// ostrel with the arguments given one to a line; its exit status.
-EMSCRIPTEN_KEEPALIVE int web_ostrel(const char* arguments)
+// ostrel with the arguments given one to a line; its exit status. What it
+// printed goes to the file CONSOLE, and, when there was more than is kept,
+// the count of the bytes left out to CONSOLE.dropped.
+EMSCRIPTEN_KEEPALIVE int web_ostrel(const char* arguments, const char* console_path)
 {
     std::vector<std::string> args = split_lines(arguments);
     args.insert(args.begin(), "ostrel");
-    return run_with_arguments(run_ostrel, args);
+    std::string kept;
+    std::uint64_t dropped = 0;
+    set_console_sink([&kept, &dropped](std::string_view text) {
+        const std::size_t room = kConsoleKept - kept.size();
+        kept.append(text.substr(0, room));
+        if (text.size() > room)
+            dropped += text.size() - room;
+    });
+    const int status = run_with_arguments(run_ostrel, args);
+    set_console_sink(nullptr);
+    write_file(console_path, kept);
+    if (dropped > 0)
+        write_file(std::string(console_path) + ".dropped", std::to_string(dropped));
+    return status;
 }
 
 // rzkdump --compare SONG FM [--config CONFIG] [--json]; its exit status.

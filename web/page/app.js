@@ -42,7 +42,8 @@ function show_busy(busy) {
   $('cancel').hidden = true;
   if (!busy) return;
   $('busy-text').textContent = `Converting ${busy.name}…`;
-  setTimeout(() => { if (converter.current === busy) $('cancel').hidden = false; }, kCancelAfterMs);
+  setTimeout(() => { if (converter.current && converter.current.request === busy) $('cancel').hidden = false; },
+             kCancelAfterMs);
 }
 
 // ---- configuration ----
@@ -269,6 +270,11 @@ function show_song(song, what) {
   }
   $('command-line').textContent = r.args ? ['ostrel', ...r.args].join(' ') : '';
   $('console').textContent = r.console ? console_text(r.console) : r.pending ? 'Converting…' : '';
+  $('console-cut').hidden = !r.console_dropped;
+  if (r.console_dropped) {
+    $('console-cut').textContent = `ostrel printed ${format_size(r.console_dropped)} more than the ` +
+      `${format_size(r.console.length)} shown here and in the console text.`;
+  }
   $('console').dataset.shownMs = r.console ? String(Math.round(r.shown_ms)) : '';
   $('convert-time').textContent = r.console ? `converted in ${r.milliseconds.toFixed(0)} ms` : '';
   if (r.console) blob_link($('console-link'), r.console, song.name.replace(/\.[^.]*$/, '') + '.txt', 'text/plain');

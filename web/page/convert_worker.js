@@ -3,17 +3,27 @@
 // to cancel one and starts another.
 import createOstrel from './ostrel.mjs';
 
+// The worker's own files, apart from the songs' folders: the console of the
+// last run, and the preview's renderings.
+const kOwn = '/page';
+const kConsole = `${kOwn}/console.out`;
+
 let stdout = [];
 let stderr = [];
 
 const ready = createOstrel({
-  preRun: [(module) => module.FS.init(null,
-    (byte) => { if (byte !== null) stdout.push(byte); },
-    (byte) => { if (byte !== null) stderr.push(byte); })],
+  preRun: [(module) => {
+    module.FS.init(null,
+      (byte) => { if (byte !== null) stdout.push(byte); },
+      (byte) => { if (byte !== null) stderr.push(byte); });
+    module.FS.mkdir(kOwn);
+  }],
 });
 
 // Runs one of the module's entries; what it printed, byte for byte.
 function run(module, name, types, args) {
+  for (const file of module.FS.readdir(kOwn))
+    if (file !== '.' && file !== '..') module.FS.unlink(`${kOwn}/${file}`);
   stdout = [];
   stderr = [];
   const status = module.ccall(name, 'number', types, args);
@@ -62,11 +72,13 @@ function convert(module, job, request) {
     const args = [song, ...request.switches];
     if (config !== 'rzk.cfg') args.push('//' + config);
     const started = performance.now();
-    const converted = run(module, 'web_ostrel', ['string'], [args.join('\n')]);
+    const converted = run(module, 'web_ostrel', ['string', 'string'], [args.join('\n'), kConsole]);
     const fm_name = output_name(song);
     const fm = converted.status === 0 ? module.FS.readFile(fm_name) : null;
-    postMessage({ type: 'converted', job, args, status: converted.status, console: converted.out,
-                  fm, fm_name, milliseconds: performance.now() - started });
+    const dropped = module.FS.analyzePath(kConsole + '.dropped').exists
+      ? Number(text(module.FS.readFile(kConsole + '.dropped'))) : 0;
+    postMessage({ type: 'converted', job, args, status: converted.status, console: module.FS.readFile(kConsole),
+                  console_dropped: dropped, fm, fm_name, milliseconds: performance.now() - started });
     if (!fm) return;
 
     const report = run(module, 'web_compare', ['string', 'string', 'string', 'number'], [song, fm_name, config, 0]);
@@ -75,17 +87,17 @@ function convert(module, job, request) {
                   error: text(report.err) });
 
     const preview = run(module, 'web_preview', ['string', 'string', 'string', 'string', 'string'],
-                        [fm_name, config, 'preview.mid', 'roll.svg', 'parts.txt']);
+                        [fm_name, config, `${kOwn}/preview.mid`, `${kOwn}/roll.svg`, `${kOwn}/parts.txt`]);
     if (preview.status !== 0) {
       postMessage({ type: 'previewed', job, error: text(preview.err) });
       return;
     }
-    const parts = text(module.FS.readFile('parts.txt')).split('\n').filter((l) => l !== '').map((line) => {
+    const parts = text(module.FS.readFile(`${kOwn}/parts.txt`)).split('\n').filter((l) => l !== '').map((line) => {
       const tab = line.indexOf('\t');
       return { part: Number(line.slice(0, tab)), name: line.slice(tab + 1) };
     });
-    postMessage({ type: 'previewed', job, midi: module.FS.readFile('preview.mid'),
-                  svg: text(module.FS.readFile('roll.svg')), parts, error: '' });
+    postMessage({ type: 'previewed', job, midi: module.FS.readFile(`${kOwn}/preview.mid`),
+                  svg: text(module.FS.readFile(`${kOwn}/roll.svg`)), parts, error: '' });
   } finally {
     remove_folder(module, folder);
   }
@@ -98,8 +110,8 @@ function check_switches(module, job, switches) {
   const folder = fresh_folder(module, job);
   try {
     const verdicts = switches.map((field) => {
-      const checked = run(module, 'web_ostrel', ['string'], [['unread.mid', field, '//unread.cfg'].join('\n')]);
-      const line = text(checked.out).split('\n')[1] || '';
+      run(module, 'web_ostrel', ['string', 'string'], [['unread.mid', field, '//unread.cfg'].join('\n'), kConsole]);
+      const line = text(module.FS.readFile(kConsole)).split('\n')[1] || '';
       return line.startsWith('Error!') ? line : '';
     });
     postMessage({ type: 'switches', job, verdicts });

@@ -158,3 +158,114 @@ describe('bad input', () => {
     }
   });
 });
+
+describe('the real-world set', () => {
+  const songs = realworld_songs();
+  let browser;
+  before(async () => { browser = await open_page(); });
+  after(async () => { await browser.close(); });
+
+  // Every song shown in turn: its console bytes and .fm bytes against native ostrel's.
+  async function check_all(page, set) {
+    const differing = [];
+    for (const song of set) {
+      await show_song(page, song.name);
+      const page_outputs = await song_outputs(page);
+      const native = run_native(song.name, song.bytes);
+      assert.equal(native.status, 0, song.name);
+      if (!native.console.equals(page_outputs.console) || !page_outputs.fm || !native.fm.equals(page_outputs.fm))
+        differing.push(song.name);
+    }
+    assert.deepEqual(differing, []);
+  }
+
+  test('31 songs picked at once, then their format 0 versions dropped: every console and .fm is native ostrel\'s',
+       { skip: songs.length === 0 && 'the real-world set was not fetched' }, async () => {
+    const { page } = browser;
+    assert.equal(songs.length, 31);
+    await pick_files(page, songs);
+    await wait_all_converted(page);
+    await check_all(page, songs);
+    const zip = await page.getAttribute('#zip-link', 'download');
+    assert.equal(zip, 'ostrel-songs.zip');
+    assert.equal(await page.textContent('#zip-link'), 'Download all 31 .fm files (zip)');
+
+    const format0 = format0_versions(songs);
+    await drop_files(page, format0);
+    await wait_all_converted(page);
+    await check_all(page, format0);
+    assert.match(native_console_of(format0[0]), /This is FORMAT 0 file\./);
+    assert.deepEqual(browser.errors, []);
+  });
+});
+
+function native_console_of(song) {
+  return run_native(song.name, song.bytes).console.toString('latin1');
+}
+
+describe('a long conversion', () => {
+  let browser;
+  before(async () => { browser = await open_page(); });
+  after(async () => { await browser.close(); });
+
+  // A track of data bytes without a status byte: the converter reports each
+  // one, which takes it seconds for 30 MB.
+  function long_song(megabytes) {
+    const body = Buffer.alloc(megabytes * 1024 * 1024, 0x40);
+    const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xe0]);
+    const chunk = Buffer.alloc(8);
+    chunk.write('MTrk');
+    chunk.writeUInt32BE(body.length + 4, 4);
+    return Buffer.concat([header, chunk, body, Buffer.from([0, 0xff, 0x2f, 0])]);
+  }
+
+  test('the page answers a click within 200 ms meanwhile, and the conversion can be cancelled', async () => {
+    const { page } = browser;
+    await drop_files(page, [{ name: 'demo.mid', bytes: demo }]);
+    await wait_all_converted(page);
+    await pick_files(page, [{ name: 'long.mid', bytes: long_song(30) }]);
+    await page.waitForSelector('#cancel', { state: 'visible', timeout: 10000 });
+    // From the click's arrival in the page to the first frame drawn after it.
+    await page.evaluate(() => document.addEventListener('click', (e) => {
+      requestAnimationFrame(() => { window.click_answered_ms = performance.now() - e.timeStamp; });
+    }, { once: true, capture: true }));
+    const started = Date.now();
+    await page.locator('#song-list .song-tab', { hasText: 'demo.mid' }).click();
+    await page.waitForFunction(() => document.querySelector('#song-title').textContent === 'demo.mid' &&
+                               window.click_answered_ms !== undefined);
+    const answered = await page.evaluate(() => window.click_answered_ms);
+    console.log(`a click during the conversion answered in ${answered.toFixed(1)} ms in the page, ` +
+                `${Date.now() - started} ms with the test's round trips`);
+    assert.ok(answered < 200, `answered in ${answered} ms`);
+    assert.equal(await page.isVisible('#busy'), true);
+    await page.click('#cancel');
+    await page.waitForSelector('#busy', { state: 'hidden' });
+    await show_song(page, 'long.mid');
+    assert.equal(await page.textContent('#song-status'), 'cancelled');
+    assert.equal(await page.textContent('#message'), 'The conversion of long.mid was cancelled.');
+
+    // The converter that takes the cancelled one's place converts as before.
+    await drop_files(page, [{ name: 'demo.mid', bytes: demo }]);
+    await wait_all_converted(page);
+    await show_song(page, 'demo.mid');
+    assert.deepEqual((await song_outputs(page)).fm, run_native('demo.mid', demo).fm);
+  });
+
+  test('left to run, it ends with the converter\'s console, kept to its first 4 MB', async () => {
+    const { page } = browser;
+    const song = long_song(6);
+    const native = run_native('long.mid', song, { console_kept: 4 * 1024 * 1024 });
+    const started = Date.now();
+    await pick_files(page, [{ name: 'long.mid', bytes: song }]);
+    await wait_all_converted(page, 120000);
+    console.log(`the long conversion took ${Date.now() - started} ms in the page`);
+    await show_song(page, 'long.mid');
+    const shown = await song_outputs(page);
+    assert.equal(shown.console.length, 4 * 1024 * 1024);
+    assert.deepEqual(shown.console, native.console.subarray(0, shown.console.length));
+    const more = ((native.console_size - shown.console.length) / 1024 / 1024).toFixed(1);
+    assert.equal(await page.textContent('#console-cut'),
+                 `ostrel printed ${more} MB more than the 4.0 MB shown here and in the console text.`);
+    assert.deepEqual(shown.fm, native.fm);
+  });
+});

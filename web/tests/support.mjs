@@ -2,7 +2,9 @@
 // headless chromium, songs put into it as a user would, and the native
 // converter run on the same files for the bytes the page must match.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import {
+  closeSync, existsSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -24,17 +26,25 @@ export const demo = readFileSync(join(examples, 'demo.mid'));
 export const bundled_config = readFileSync(join(examples, 'rzk.cfg'));
 
 // The native converter in a fresh folder holding the song and the
-// configuration (rzk.cfg unless named): its console bytes, exit status and
-// output.
-export function run_native(name, song, { config = bundled_config, config_name = 'rzk.cfg', args = [] } = {}) {
+// configuration (rzk.cfg unless named): its console bytes (the first
+// `console_kept` of them, and their count), exit status and output.
+export function run_native(name, song, { config = bundled_config, config_name = 'rzk.cfg', args = [],
+                                         console_kept = Infinity } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'ostrel-web-'));
   try {
     writeFileSync(join(folder, name), song);
     writeFileSync(join(folder, config_name), config);
-    const run = spawnSync(native_ostrel, [name, ...args], { cwd: folder, maxBuffer: 1 << 28 });
+    const out = openSync(join(folder, 'console.out'), 'w');
+    const run = spawnSync(native_ostrel, [name, ...args], { cwd: folder, stdio: ['ignore', out, 'inherit'] });
+    closeSync(out);
+    const console_size = statSync(join(folder, 'console.out')).size;
+    const kept = Buffer.alloc(Math.min(console_size, console_kept));
+    const read = openSync(join(folder, 'console.out'), 'r');
+    readSync(read, kept, 0, kept.length, 0);
+    closeSync(read);
     const fm_name = name.replace(/\.[^.]*$/, '') + '.fm';
     const fm = existsSync(join(folder, fm_name)) ? readFileSync(join(folder, fm_name)) : null;
-    return { console: run.stdout, status: run.status, fm };
+    return { console: kept, console_size, status: run.status, fm };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -63,13 +63,18 @@ bool write_file(const std::string& path, const std::string& bytes)
     return commit_output_file(file);
 }
 
-// One line per channel: its part (counted from 0) and the part's name.
+// One line per channel: its part (counted from 0) and the part's name; the
+// first track's name is the song's title.
 std::string channel_part_lines(const FmBytes& fm)
 {
     const FmSong song = load_song(fm);
     std::string lines;
-    for (const ChannelPart& part : channel_parts(song.plays))
-        lines += std::to_string(part.part) + "\t" + (part.name ? *part.name : std::string()) + "\n";
+    for (const ChannelPart& part : channel_parts(song.plays)) {
+        std::string name = part.name ? *part.name : std::string();
+        if (name.empty() && part.part == 0 && song.header.has_title)
+            name = song.header.title;
+        lines += std::to_string(part.part) + "\t" + name + "\n";
+    }
     return lines;
 }
 }

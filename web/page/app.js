@@ -383,6 +383,11 @@ async function main() {
   wire_config();
   wire_switches();
   $('cancel').addEventListener('click', () => converter.cancel());
+  $('roll-fit').addEventListener('click', () => {
+    const fit = $('roll').classList.toggle('fit');
+    $('roll-fit').setAttribute('aria-pressed', String(fit));
+    $('roll-fit').textContent = fit ? 'Actual size' : 'Fit to width';
+  });
   $('demo-button').addEventListener('click', async () => {
     const bytes = await (await fetch('demo.mid')).arrayBuffer();
     add_files([new File([bytes], 'demo.mid')]);

@@ -3,6 +3,8 @@
 // there; bad input gets its message; the page stays responsive.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import {
   bundled_config, demo, drop_files, format0_versions, open_page, pick_files, realworld_songs, run_native,
   show_song, song_outputs, wait_all_converted,
@@ -33,7 +35,6 @@ describe('the demo song', () => {
     assert.deepEqual(outputs.console, native.console);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#fm-link')]);
     assert.equal(download.suggestedFilename(), 'demo.fm');
-    const { readFileSync } = await import('node:fs');
     assert.deepEqual(readFileSync(await download.path()), native.fm);
     const shown = Number(await page.getAttribute('#console', 'data-shown-ms'));
     console.log(`first conversion shown ${shown} ms after the drop`);
@@ -186,9 +187,13 @@ describe('the real-world set', () => {
     await pick_files(page, songs);
     await wait_all_converted(page);
     await check_all(page, songs);
-    const zip = await page.getAttribute('#zip-link', 'download');
-    assert.equal(zip, 'ostrel-songs.zip');
     assert.equal(await page.textContent('#zip-link'), 'Download all 31 .fm files (zip)');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#zip-link')]);
+    assert.equal(download.suggestedFilename(), 'ostrel-songs.zip');
+    const entries = unzip(await download.path());
+    assert.deepEqual(Object.keys(entries).sort(), songs.map((s) => s.name.replace(/\.mid$/, '.fm')).sort());
+    for (const song of songs)
+      assert.ok(entries[song.name.replace(/\.mid$/, '.fm')].equals(run_native(song.name, song.bytes).fm), song.name);
 
     const format0 = format0_versions(songs);
     await drop_files(page, format0);
@@ -198,6 +203,18 @@ describe('the real-world set', () => {
     assert.deepEqual(browser.errors, []);
   });
 });
+
+// The entries of a zip archive as Python's zipfile reads them, checked
+// against their CRCs.
+function unzip(path) {
+  const script = 'import base64, json, sys, zipfile\n' +
+    'z = zipfile.ZipFile(sys.argv[1])\n' +
+    'assert z.testzip() is None\n' +
+    'print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}))\n';
+  const run = spawnSync('python3', ['-c', script, path], { maxBuffer: 1 << 26 });
+  assert.equal(run.status, 0, String(run.stderr));
+  return Object.fromEntries(Object.entries(JSON.parse(run.stdout)).map(([k, v]) => [k, Buffer.from(v, 'base64')]));
+}
 
 function native_console_of(song) {
   return run_native(song.name, song.bytes).console.toString('latin1');

@@ -44,7 +44,7 @@ OutputFile read_output(const FmBytes& file)
         c.index = static_cast<int>(out.channels.size()) + 1;
         c.offset = start;
         walk_channel(file, start, walk);
-        const std::string who = "channel " + std::to_string(c.index) + " at " + std::to_string(start) + ": ";
+        const std::string who = "output channel " + std::to_string(c.index) + " at " + std::to_string(start) + ": ";
         if (!walk.terminated)
             throw CompareError(who + walk.error);
         c.size = walk.end - start;

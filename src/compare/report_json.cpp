@@ -1,6 +1,7 @@
 #include "compare/report_json.h"
 
 #include "compare/compare_context.h"
+#include "rzk/note_name.h"
 #include "base/text_format.h"
 
 namespace {
@@ -48,8 +49,8 @@ void add_place(Fields& f, const Place& p)
         f.add("track", p.track);
         f.add("track_name", quoted(p.track_name));
     }
-    if (p.channel > 0)
-        f.add("channel", p.channel);
+    if (p.midi_channel > 0)
+        f.add("midi_channel", p.midi_channel);
     if (p.tick >= 0) {
         f.add("tick", static_cast<long>(p.tick));
         f.add("position", quoted(p.position));
@@ -69,7 +70,7 @@ std::string finding_json(const Finding& x)
     add_place(f, x.place);
     if (x.key >= 0) {
         f.add("key", x.key);
-        f.add("note", quoted(key_name(x.key)));
+        f.add("note", quoted(note_name(x.key)));
         f.add("drum", x.drum ? "true" : "false");
     }
     if (x.program >= 0)
@@ -129,8 +130,8 @@ std::string room_json(const RoomLine& r)
 {
     Fields f;
     f.add("what", quoted(r.what));
-    if (r.channel > 0)
-        f.add("channel", r.channel);
+    if (r.output_channel > 0)
+        f.add("output_channel", r.output_channel);
     if (r.track > 0) {
         f.add("track", r.track);
         f.add("track_name", quoted(r.track_name));
@@ -185,6 +186,7 @@ std::string report_json(const ComparisonReport& r)
     config.add("checked", r.config_checked ? "true" : "false");
     config.add("sustain_pedal", quoted(r.pedal_applied ? "applied" : "ignored"));
     config.add("findings", findings(r.configuration));
+    top.add_line("schema", std::to_string(kReportSchema));
     top.add_line("song", song.object());
     top.add_line("output", output.object());
     top.add_line("missing", findings(r.missing));

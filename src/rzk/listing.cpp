@@ -5,6 +5,7 @@
 
 #include "rzk/bar_map.h"
 #include "rzk/repeat_sections.h"
+#include "rzk/note_name.h"
 #include "rzk/song.h"
 #include "base/text_format.h"
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "compare/compare_error.h"
+#include "compare/report_text.h"
 #include "compare_fixture.h"
+#include "rzk/listing.h"
+#include "rzk/note_name.h"
+#include "rzk/svg_export.h"
 
 namespace {
 // C4 released while the pedal is down, which goes up a half note later.
@@ -71,6 +75,28 @@ TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)
         expected.insert(expected.end(), {2, 2});
         EXPECT_EQ(tracks, expected);
     }
+}
+
+TEST(NoteNames, KeySixtyIsMiddleCAndANoteByteIsItsKey)
+{
+    const std::pair<int, const char*> names[] = {{60, "C4"}, {66, "F#4"}, {48, "C3"}, {59, "B3"},
+                                                 {0, "C-1"}, {127, "G9"}, {-1, "B-2"}, {-12, "C-2"}};
+    for (const auto& n : names)
+        EXPECT_EQ(note_name(n.first), n.second) << n.first;
+}
+
+// F#4 left sounding at the end of its track: the listing, the piano roll's
+// pitch axis and the comparison's finding name it alike.
+TEST(NoteNames, TheListingTheRollAndTheReportAgree)
+{
+    TrackBuilder t = named_track("Piano");
+    t.event(0, {0xC0, 0}).event(0, {0x90, 66, 100}).end(192);
+    const Bytes smf = song_of({t});
+    const Bytes fm = convert_song(smf);
+    EXPECT_NE(list_fm(fm, "song.fm").text.find("note F#4, open"), std::string::npos);
+    EXPECT_NE(export_svg(fm).find("fill=\"#707070\">F#4</text>"), std::string::npos);
+    const Configuration config = fixture_config();
+    EXPECT_NE(report_text(compare_bytes(smf, fm, &config)).find(": F#4 (66) "), std::string::npos);
 }
 
 TEST(Files, RefusedWithTheirProblem)

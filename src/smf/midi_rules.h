@@ -120,6 +120,9 @@ inline ControllerUse controller_use(int number)
                ? detail::kControllerUses[static_cast<std::size_t>(number)]
                : ControllerUse::Ignored;
 }
+// A sustain pedal value from this on holds the notes released.
+constexpr int kPedalDownFrom = 64;
+
 // The first controller of a use, or -1 when none has it: what a MIDI
 // rendering of a conversion sends for the driver's command.
 constexpr int controller_number(ControllerUse use)

@@ -20,7 +20,7 @@ bool is_drum_channel(const ConverterState& state, int midi_channel)
 std::int16_t latch_track_program(Conversion& cv)
 {
     ConverterState& st = cv.state;
-    if (st.track_program == kNotSet)
+    if (st.track_program == kNoTrackProgram)
         st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
     return st.track_program;
 }

@@ -50,9 +50,9 @@ void select_voice(Conversion& cv, int s)
     append_byte(cv, s, low_byte(row.pcm_number));
     append_byte(cv, s, cmd::kEnvelope);
     append_byte(cv, s, low_byte(row.envelope + 15));
-    if (row.extra_2 != 0) {
-        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
-                             low_byte(row.extra_2), 0x00});
+    if (row.extra_voice_value != 0) {
+        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_voice_parameter),
+                             low_byte(row.extra_voice_value), 0x00});
     }
     mark_pcm_used(cv.state, row.pcm_number);
 }

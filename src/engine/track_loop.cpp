@@ -63,7 +63,7 @@ void start_track(Conversion& cv)
     st.track_pan = 64;
     st.track_modulation = 0;
     st.track_bend = 64;
-    st.track_program = kNotSet;
+    st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
     st.drum_track = false;
     st.reverb_send = 0;

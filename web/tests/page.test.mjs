@@ -4,10 +4,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  bundled_config, demo, drop_files, format0_versions, open_page, pick_files, realworld_songs, run_native,
-  show_song, song_outputs, wait_all_converted,
+  bundled_config, demo, drop_files, run_native_rzkdump, format0_versions, open_page, pick_files, realworld_songs, run_native,
+  show_song, site, song_outputs, wait_all_converted,
 } from './support.mjs';
 
 async function peak_after(page, click) {
@@ -42,10 +43,10 @@ describe('the demo song', () => {
 
     await page.waitForSelector('#report .unexplained');
     assert.equal((await page.textContent('#report .unexplained')).trim(), 'Unexplained: none');
-    const json = JSON.parse(await page.evaluate(async () =>
-      (await fetch(document.querySelector('#json-link').href)).text()));
-    assert.deepEqual(json.unexplained, []);
-    assert.equal(json.output.file, 'demo.fm');
+    const json_text = await page.evaluate(async () => (await fetch(document.querySelector('#json-link').href)).text());
+    assert.equal(json_text, run_native_rzkdump(['--compare', 'demo.mid', 'demo.fm', '--config', 'rzk.cfg', '--json'],
+                                               { 'demo.mid': demo, 'demo.fm': native.fm }).toString());
+    assert.deepEqual(JSON.parse(json_text).unexplained, []);
 
     await page.waitForSelector('#roll svg');
     const lanes = await page.textContent('#roll svg');
@@ -96,6 +97,26 @@ describe('the demo song', () => {
     assert.deepEqual(after.fm, native.fm);
     assert.deepEqual(after.console, native.console);
   });
+});
+
+test('the page\'s folder holds under 2 MB besides the SoundFont, and the page loads nothing from elsewhere', () => {
+  const sizes = {};
+  const walk = (dir, prefix) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path, prefix + entry.name + '/');
+      else sizes[prefix + entry.name] = statSync(path).size;
+    }
+  };
+  walk(site, '');
+  const total = Object.entries(sizes).filter(([name]) => !name.startsWith('soundfont/'))
+    .reduce((sum, [, size]) => sum + size, 0);
+  console.log(`the page's folder: ${total} bytes besides the SoundFont (${sizes['soundfont/TimGM6mb.sf2']} bytes)`);
+  assert.ok(total < 2 * 1024 * 1024, `${total} bytes`);
+  for (const name of Object.keys(sizes).filter((n) => /\.(html|js|mjs|css)$/.test(n))) {
+    const text = readFileSync(join(site, name), 'latin1');
+    assert.doesNotMatch(text, /(src|href)=["']https?:|import[^;]*from ['"]https?:|importScripts\(['"]https?:/, name);
+  }
 });
 
 describe('bad input', () => {
@@ -169,14 +190,17 @@ describe('the real-world set', () => {
   // Every song shown in turn: its console bytes and .fm bytes against native ostrel's.
   async function check_all(page, set) {
     const differing = [];
+    const times = [];
     for (const song of set) {
       await show_song(page, song.name);
+      times.push(Number((await page.textContent('#convert-time')).match(/(\d+) ms/)[1]));
       const page_outputs = await song_outputs(page);
       const native = run_native(song.name, song.bytes);
       assert.equal(native.status, 0, song.name);
       if (!native.console.equals(page_outputs.console) || !page_outputs.fm || !native.fm.equals(page_outputs.fm))
         differing.push(song.name);
     }
+    console.log(`${set.length} songs converted in the page in ${Math.min(...times)} to ${Math.max(...times)} ms each`);
     assert.deepEqual(differing, []);
   }
 
@@ -201,6 +225,7 @@ describe('the real-world set', () => {
     await check_all(page, format0);
     assert.match(native_console_of(format0[0]), /This is FORMAT 0 file\./);
     assert.deepEqual(browser.errors, []);
+    assert.deepEqual(browser.outside, []);
   });
 });
 

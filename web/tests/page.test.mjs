@@ -65,6 +65,18 @@ describe('the demo song', () => {
     const muted = await peak_after(page, () => bass.locator('.toggle.mute').click());
     assert.ok(muted < 1 / 32768, `peak of the muted bass ${muted}`);
     assert.match(await page.textContent('#player-status'), /silent/);
+
+    // A SoundFont the user picks renders the preview in its turn.
+    const picked = await peak_after(page, async () => {
+      await page.setInputFiles('#soundfont-input', { name: 'mine.sf2', mimeType: 'application/octet-stream',
+                                                     buffer: readFileSync(join(site, 'soundfont/TimGM6mb.sf2')) });
+      // The name shows once the SoundFont is read, as its rendering starts.
+      await page.waitForFunction(() => document.querySelector('#soundfont-name').textContent === 'mine.sf2');
+    });
+    assert.ok(picked < 1 / 32768, `peak of the muted bass with the picked SoundFont ${picked}`);
+    await bass.locator('.toggle.mute').click();
+    await page.waitForFunction(() => document.querySelector('#player-status').dataset.state === 'rendered');
+    assert.ok(Number(await page.getAttribute('#player-status', 'data-peak')) > 0.01);
   });
 
   test('play, pause and seek move through the rendering', async () => {

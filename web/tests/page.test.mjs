@@ -136,7 +136,7 @@ describe('bad input', () => {
   before(async () => { browser = await open_page(); });
   after(async () => { await browser.close(); });
 
-  const message = (page) => page.textContent('#message');
+  const message = (page) => page.textContent('#song-message');
 
   test('a file that is not a song, a broken configuration, a song too large: each says so', async () => {
     const { page } = browser;
@@ -156,7 +156,7 @@ describe('bad input', () => {
     await page.waitForFunction(() => document.querySelector('#config-name').textContent === 'broken.cfg');
     await wait_all_converted(page);
     await show_song(page, 'demo.mid');
-    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('broken'));
+    await page.waitForFunction(() => document.querySelector('#song-message').textContent.includes('broken'));
     const native_broken = run_native('demo.mid', demo, { config: broken, config_name: 'broken.cfg', args: ['//broken.cfg'] });
     assert.equal(native_broken.status, 1);
     assert.deepEqual((await song_outputs(page)).console, native_broken.console);
@@ -166,7 +166,7 @@ describe('bad input', () => {
 
     await pick_files(page, [{ name: 'huge.mid', bytes: Buffer.alloc(33 * 1024 * 1024) }]);
     await page.waitForFunction(() => document.querySelector('#message').textContent.includes('huge.mid'));
-    assert.equal(await message(page), 'huge.mid is 33.0 MB: the page converts songs of up to 32.0 MB. It was not read.');
+    assert.equal(await page.textContent('#message'), 'huge.mid is 33.0 MB: the page converts songs of up to 32.0 MB. It was not read.');
     assert.deepEqual(browser.errors, []);
   });
 
@@ -296,7 +296,7 @@ describe('a long conversion', () => {
     await page.waitForSelector('#busy', { state: 'hidden' });
     await show_song(page, 'long.mid');
     assert.equal(await page.textContent('#song-status'), 'cancelled');
-    assert.equal(await page.textContent('#message'), 'The conversion of long.mid was cancelled.');
+    assert.equal(await page.textContent('#song-message'), 'The conversion of long.mid was cancelled.');
 
     // The converter that takes the cancelled one's place converts as before.
     await drop_files(page, [{ name: 'demo.mid', bytes: demo }]);

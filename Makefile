@@ -85,9 +85,9 @@ web: web-build
 web-test: web-build
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
-	cmake --build $(BUILD_DIR) --target ostrel merge_to_format0 -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target ostrel rzkdump merge_to_format0 -j $(JOBS)
 	cmake -DDEST=$(BUILD_ABS)/tests/realworld/openmsx -P tests/realworld/fetch_openmsx.cmake
 	OSTREL_SITE=$(abspath $(WEB_BUILD_DIR))/site OSTREL_NODE_MODULES=$(abspath $(WEB_NODE))/node_modules \
-	OSTREL_NATIVE=$(BUILD_ABS)/src/ostrel MERGE_TO_FORMAT0=$(BUILD_ABS)/tests/realworld/merge_to_format0 \
+	OSTREL_NATIVE=$(BUILD_ABS)/src/ostrel RZKDUMP_NATIVE=$(BUILD_ABS)/tools/rzkdump/rzkdump MERGE_TO_FORMAT0=$(BUILD_ABS)/tests/realworld/merge_to_format0 \
 	REALWORLD_DIR=$(BUILD_ABS)/tests/realworld/openmsx/root \
 	  node --test --test-concurrency=1 web/tests/page.test.mjs

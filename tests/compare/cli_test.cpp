@@ -53,11 +53,13 @@ struct Demo {
         EXPECT_EQ(run_ostrel(dir, {"demo.mid"}).status, 0);
         fm = dir.read("demo.fm");
     }
+    // The report with the configuration found at `config_path`, or with
+    // none when it is empty.
     ComparisonReport in_memory(const std::string& config_path) const
     {
         Configuration config;
         read_configuration(config, cfg);
-        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config};
+        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, config_path.empty() ? nullptr : &config};
         return compare_song(input);
     }
 };
@@ -84,6 +86,18 @@ TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
     Outcome run = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "rzk.cfg"}, elsewhere.path + ":/usr/bin:/bin");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
+
+    // Without --config, rzk.cfg is found the same way; --config none reads none.
+    Outcome found = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(found.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
+    demo.dir.write("rzk.cfg", demo.cfg);
+    Outcome here = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(here.out, report_text(demo.in_memory("rzk.cfg")));
+    Outcome none = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(none.out, report_text(demo.in_memory("")));
+    EXPECT_NE(none.out, here.out);
 
     Outcome missing = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none.cfg"}, "/usr/bin:/bin");
     EXPECT_EQ(missing.status, 1);

@@ -160,7 +160,7 @@ int run_exports(const CommandLine& line)
     if (!prepare_soundfont(line, outputs, soundfont))
         return kBadFile;
     LoadedConfiguration config;
-    if (!load_configuration(line, config))
+    if ((given_roles(line) & kReadsConfig) && !load_configuration(line, true, config))
         return kBadFile;
     const VoiceMap voices = config.tables ? voice_map_of(*config.tables) : VoiceMap();
     config.tables.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "compare/report_json.h"
 #include "compare/report_text.h"
@@ -103,6 +104,20 @@ TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "rzkdump: none.cfg: no such configuration file (looked for as typed, then along PATH)\n");
+}
+
+// A configuration of 256 MiB (sparse, NUL bytes) is read a window at a
+// time, as the converter reads it, never held whole.
+TEST(CompareCommand, ReadsTheConfigurationAsAStream)
+{
+    if (!programs_measured_natively())
+        GTEST_SKIP() << "a sanitizer or a runner adds memory of its own";
+    Demo demo;
+    std::ofstream(demo.dir.file("big.cfg"), std::ios::binary).seekp((256 << 20) - 1).put('\0');
+    Outcome run = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "big.cfg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Song: demo.mid", 0), 0u) << run.out;
+    EXPECT_LT(peak_child_rss_kb(), 64 * 1024);
 }
 
 TEST(CompareCommand, StrictEndsWithThreeOnlyWhenNotesOrTheConfigurationDiffer)

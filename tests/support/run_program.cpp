@@ -287,6 +287,32 @@ RunResult run_program(const std::string& directory, const std::string& program,
     return finish_program(run, seconds);
 }
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+}
+
+bool programs_measured_natively()
+{
+    return !kSanitized && programs_run_natively();
+}
+
+long peak_child_rss_kb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
 bool programs_run_natively()
 {
     return std::string(OSTREL_TEST_RUNNER).empty();

@@ -13,24 +13,9 @@
 #include "driver/input_source.h"
 #include "engine/convert_memory.h"
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 
 namespace {
-// The output of the file being converted, not yet in place. A failed run
-// removes only what it made: an older file of the output's name keeps what
-// it had.
-struct PendingOutput {
-    PlatformFile* file = nullptr;
-    std::string name;
-};
-
-void discard(PendingOutput& output)
-{
-    if (output.file) {
-        discard_output_file(output.file);
-        output.file = nullptr;
-    }
-}
-
 [[noreturn]] void fail(const char* format, const std::string& name)
 {
     console_printf(format, name.c_str());
@@ -90,8 +75,9 @@ std::string output_name_for(const std::string& name)
 // Creates the output file. The input is never overwritten, nor is any other
 // Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
 // make the second match the output), nor a file that cannot be read to tell.
-void create_output(PendingOutput& pending, const OpenInput& in, const std::string& output,
-                   const char* open_error)
+// A run that fails before the output is committed removes only what it
+// made: an older file of the output's name keeps what it had.
+WholeOutput create_output(const OpenInput& in, const std::string& output, const char* open_error)
 {
     if (same_file(in.path, output))
         fail("ERROR! Output file %s is the input file.\n", output);
@@ -102,31 +88,24 @@ void create_output(PendingOutput& pending, const OpenInput& in, const std::strin
         if (file_holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
     }
-    pending.file = create_output_file(output);
-    if (!pending.file)
+    WholeOutput file(output);
+    if (!file.is_open())
         fail(open_error, output);
-    pending.name = output;
+    return file;
 }
 
-void convert_one(PendingOutput& pending, const Configuration& config, const ConversionSettings& settings,
-                 OpenInput& in, ChannelStreamTable& buffers)
+void convert_one(WholeOutput& output, const std::string& output_name, const Configuration& config,
+                 const ConversionSettings& settings, OpenInput& in, ChannelStreamTable& buffers)
 {
     SmfReader input;
     reader_use_file(input, std::move(in.file));
     std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input), buffers);
-    PlatformFile* output = pending.file;
-    pending.file = nullptr;
-    bool written = write_output_bytes(output, image.data(), image.size());
-    if (written)
-        written = commit_output_file(output);
-    else
-        discard_output_file(output);
-    if (!written)
-        fail("ERROR! Unable to write %s\n", pending.name);
+    if (!output.write(image.data(), image.size()) || !output.commit())
+        fail("ERROR! Unable to write %s\n", output_name);
     console_print("\n");
 }
 
-void run_batch(PendingOutput& pending, const Configuration& config, const CommandLine& line)
+void run_batch(const Configuration& config, const CommandLine& line)
 {
     std::vector<BatchMatch> matches = list_batch(line.input);
     if (matches.empty())
@@ -138,23 +117,23 @@ void run_batch(PendingOutput& pending, const Configuration& config, const Comman
         in.path = match.path;
         if (!(in.file = open_input_file(match.path)))
             fail("ERROR! Unable to open %s\n", match.name);
-        create_output(pending, in, output_name_for(match.name), "ERROR! Unable to open %s\n");
-        convert_one(pending, config, line.settings, in, buffers);
+        const std::string output_name = output_name_for(match.name);
+        WholeOutput output = create_output(in, output_name, "ERROR! Unable to open %s\n");
+        convert_one(output, output_name, config, line.settings, in, buffers);
     }
 }
 
-void run_single(PendingOutput& pending, const Configuration& config, const CommandLine& line)
+void run_single(const Configuration& config, const CommandLine& line)
 {
     OpenInput in = open_single_input(line.input);
-    if (line.has_output)
-        create_output(pending, in, line.output, "ERROR! Unable tp open %s\n");
-    else
-        create_output(pending, in, output_name_for(line.input), "ERROR! Unable to open %s\n");
+    const std::string output_name = line.has_output ? line.output : output_name_for(line.input);
+    WholeOutput output = create_output(in, output_name,
+                                      line.has_output ? "ERROR! Unable tp open %s\n" : "ERROR! Unable to open %s\n");
     ChannelStreamTable buffers;
-    convert_one(pending, config, line.settings, in, buffers);
+    convert_one(output, output_name, config, line.settings, in, buffers);
 }
 
-void run(PendingOutput& pending, const std::vector<std::string>& args)
+void run(const std::vector<std::string>& args)
 {
     console_print("SMF->RZK Converter Ver1.40e  By Zembrin\n");
     if (args.empty()) {
@@ -170,9 +149,9 @@ void run(PendingOutput& pending, const std::vector<std::string>& args)
     CommandLine line = parse_command_line(args);
     Configuration config = read_configuration_file(line.config_name);
     if (has_wildcard(line.input))
-        run_batch(pending, config, line);
+        run_batch(config, line);
     else
-        run_single(pending, config, line);
+        run_single(config, line);
 }
 }
 
@@ -180,14 +159,11 @@ int run_ostrel(int argc, char** argv)
 {
     install_interrupt_cleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
-    PendingOutput pending;
     try {
-        run(pending, args);
+        run(args);
     } catch (const FatalExit&) {
-        discard(pending);
         return 1;
     } catch (const std::bad_alloc&) {
-        discard(pending);
         flush_message_log();
         console_print("ERROR! Out of memory.\n");
         return 1;

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-struct PlatformFile;
-
 // Reads a whole ordinary file of at most `max_size` bytes into memory. The
 // file is opened without waiting (a FIFO or a device never blocks the
 // program) and examined before anything is read from it.
@@ -45,30 +43,10 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
     return got == wanted;
 }
 
-// An output written whole or not at all. For an ordinary file (or a name not
-// yet taken) the bytes go into a new hidden file beside it, created
-// exclusively, which replaces the target only when it is complete; until
-// then the target keeps what it had. An existing target keeps its permission
-// bits; a symbolic link keeps pointing where it did, and the file it points
-// to is the one replaced. A device or a FIFO is written directly and is
-// never renamed or removed. nullptr when the output cannot be made: a
-// directory, a read-only file, a FIFO without a reader, a directory that
-// cannot take the new file.
-PlatformFile* create_output_file(const std::string& path);
-// How much of the target's name the hidden file's name repeats, so that it
-// stays within the file name length of every file system.
-constexpr std::size_t kHiddenNameKept = 200;
-bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
-// Completes the output. False when it could not be written out, and then
-// nothing that create_output_file made is left.
-bool commit_output_file(PlatformFile* file);
-// Gives the output up: removes only what create_output_file made.
-void discard_output_file(PlatformFile* file);
-
 // Interrupts (SIGINT, SIGTERM, SIGHUP, or a console break) remove every
-// unfinished output, then end the program as the signal would. A closed pipe
-// or an exceeded file size limit does not kill the program: the write fails
-// and is reported like any other.
+// unfinished output (whole_output.h), then end the program as the signal
+// would. A closed pipe or an exceeded file size limit does not kill the
+// program: the write fails and is reported like any other.
 void install_interrupt_cleanup();
 
 // What the program may do with an existing file, without opening it.

@@ -1,4 +1,6 @@
 #include "platform/platform.h"
+#include "platform/platform_output.h"
+#include "platform/whole_output.h"
 
 #include <cerrno>
 #include <csignal>

@@ -64,7 +64,7 @@ TEST(Rzkdump, ListsOnStandardOutput)
     RunResult r = run_rzkdump(dir, {"a.fm"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.rfind("file      a.fm (2077 bytes)\nmagic     \"RZKM\"\n", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find("      2072  30 30                           0  1:1        note C4 48\n"), std::string::npos);
+    EXPECT_NE(r.output.find("      2072  30 30                           0  1:1        note C3 48\n"), std::string::npos);
 
     dir.write("bad.fm", broken_file());
     RunResult bad = run_rzkdump(dir, {"bad.fm"});

@@ -7,6 +7,7 @@
 #include "configuration.h"
 #include "inputs.h"
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 #include "preview_config.h"
 #include "rzk/fm_probe.h"
 #include "rzk/midi_export.h"
@@ -47,38 +48,26 @@ std::string output_refusal(const Output& output, bool force, const std::vector<s
     return std::string();
 }
 
-void discard_all(std::vector<PlatformFile*>& files)
-{
-    for (PlatformFile* f : files)
-        discard_output_file(f);
-    files.clear();
-}
-
-// Writes every output whole, or none when one cannot be made or written.
+// Writes every output whole, or none when one cannot be made or written:
+// the outputs not yet committed give themselves up as they go.
 bool write_outputs(const std::vector<Output>& outputs)
 {
-    std::vector<PlatformFile*> files;
+    std::vector<WholeOutput> files;
     for (const Output& o : outputs) {
-        PlatformFile* f = create_output_file(o.path);
-        if (!f) {
+        files.emplace_back(o.path);
+        if (!files.back().is_open()) {
             report(o.path, "cannot be created");
-            discard_all(files);
             return false;
         }
-        files.push_back(f);
     }
     for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (!write_output_bytes(files[i], reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
-                                outputs[i].bytes.size())) {
+        if (!files[i].write(reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()), outputs[i].bytes.size())) {
             report(outputs[i].path, "write error");
-            discard_all(files);
             return false;
         }
     for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (!commit_output_file(files[i])) {
+        if (!files[i].commit()) {
             report(outputs[i].path, "write error");
-            files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            discard_all(files);
             return false;
         }
     return true;

@@ -151,7 +151,11 @@ TEST(CompareCommand, ErrorsAreClear)
     } cases[] = {
         {{"--compare", "nothing.mid", "demo.fm"}, 1, "rzkdump: nothing.mid: no such file\n"},
         {{"--compare", "demo.mid", "nothing.fm"}, 1, "rzkdump: nothing.fm: no such file\n"},
-        {{"--compare", "demo.fm", "demo.fm"}, 1, "rzkdump: demo.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "text.fm", "demo.fm"}, 1, "rzkdump: text.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "demo.fm", "demo.mid"}, 1,
+         "rzkdump: demo.fm is an .fm file; give the Standard MIDI File it was converted from\n"},
+        {{"--compare", "demo.mid", "demo.mid"}, 1,
+         "rzkdump: demo.mid is a Standard MIDI File; convert it with ostrel first\n"},
         {{"--compare", "demo.mid", "text.fm"}, 1, "rzkdump: text.fm: not an .fm file (it does not begin with RZKM)\n"},
         {{"--compare", "demo.mid", "."}, 1, "rzkdump: .: not an ordinary file; not read\n"},
         {{"--compare", "huge.mid", "demo.fm"}, 1, "rzkdump: huge.mid: larger than 3145728 bytes; not read\n"},

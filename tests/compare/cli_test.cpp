@@ -110,7 +110,7 @@ TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
 // time, as the converter reads it, never held whole.
 TEST(CompareCommand, ReadsTheConfigurationAsAStream)
 {
-    if (!programs_measured_natively())
+    if (!memory_measured_natively())
         GTEST_SKIP() << "a sanitizer or a runner adds memory of its own";
     Demo demo;
     std::ofstream(demo.dir.file("big.cfg"), std::ios::binary).seekp((256 << 20) - 1).put('\0');

@@ -287,23 +287,24 @@ RunResult run_program(const std::string& directory, const std::string& program,
     return finish_program(run, seconds);
 }
 
-namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+bool programs_run_natively()
+{
+    return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
-bool programs_measured_natively()
+bool memory_measured_natively()
 {
-    return !kSanitized && programs_run_natively();
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return programs_run_natively();
+#endif
+#else
+    return programs_run_natively();
+#endif
 }
 
 long peak_child_rss_kb()
@@ -311,11 +312,6 @@ long peak_child_rss_kb()
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss;
-}
-
-bool programs_run_natively()
-{
-    return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
 const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";

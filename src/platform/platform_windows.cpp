@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -307,6 +308,11 @@ void discard_output_file(PlatformFile* file)
 void install_interrupt_cleanup()
 {
     SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
+}
+
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
 }
 
 FileFacts file_facts(const std::string& path)

@@ -25,15 +25,19 @@ enum Role : unsigned {
     kReadsSoundFont = 1u << 4,    // renders with a SoundFont
     kShowsHelp = 1u << 5,
     kShowsVersion = 1u << 6,
+    kPlaysParts = 1u << 7,        // plays the channels --parts and --mute choose
 };
 
 struct CommandLine;
+struct WavJob;
 
 // What an export renders with.
 struct ExportInputs {
     const CommandLine& line;
     const VoiceMap& voices;        // empty without a configuration
     const std::string& soundfont;  // empty unless the export reads one
+    const std::vector<bool>& silenced;   // the channels --parts and --mute leave out
+    WavJob& wav;                   // the sound, rendered as it is written
 };
 // The bytes of an export's output; throws FmError for a file it cannot render.
 using ExportRenderer = std::string (*)(const FmBytes& file, const ExportInputs& inputs);

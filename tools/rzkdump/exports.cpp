@@ -32,7 +32,7 @@ std::string output_refusal(const Output& output, bool force, const std::vector<s
         if (output.path == input || same_file(output.path, input))
             return "the output is the input file";
     for (const Output& other : before)
-        if (output.path == other.path || same_file(output.path, other.path))
+        if (output.path == other.path || same_output_target(output.path, other.path))
             return std::string("the ") + output.row->name + " output is also the " + other.row->name + " output";
     const FileFacts existing = file_facts(output.path);
     if (force || !existing.ordinary)

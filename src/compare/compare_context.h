@@ -27,7 +27,7 @@ struct CompareContext {
     ComparisonReport& report;
 };
 
-Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick);
+Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick);
 // Milliseconds of a span of output ticks at the song's tempo at `tick`.
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
 int division_of(const CompareContext& cx);

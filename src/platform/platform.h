@@ -6,8 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Which file a name stands for: device and inode, or volume and file index.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+inline bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.index == b.index;
+}
 
 // Reads a whole ordinary file of at most `max_size` bytes into memory. The
 // file is opened without waiting (a FIFO or a device never blocks the
@@ -26,6 +38,7 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path);   // 
 std::int64_t input_file_size(const InputFile& file);
 // The name the file was opened by, for messages.
 const std::string& input_file_path(const InputFile& file);
+FileIdentity input_file_identity(const InputFile& file);
 // Reads up to `size` bytes at `offset`; the count read, which is short only
 // at the end of the file or on a read error.
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
@@ -48,6 +61,10 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
 // would. A closed pipe or an exceeded file size limit does not kill the
 // program: the write fails and is reported like any other.
 void install_interrupt_cleanup();
+// True when the write that just failed went to a pipe whose reader has
+// gone (the reader of a listing stopped early), not to a full or broken
+// device.
+bool write_failed_on_closed_pipe();
 
 // What the program may do with an existing file, without opening it.
 struct FileFacts {
@@ -55,13 +72,31 @@ struct FileFacts {
     bool ordinary = false;
     bool readable = false;   // ordinary and with read permission
     bool writable = false;   // with write permission
+    FileIdentity identity;   // of an existing file
 };
 FileFacts file_facts(const std::string& path);
 
+// An output's target examined once, before anything is made: the file its
+// name finally stands for (symbolic links followed; a link that points
+// nowhere gives the name it points to) and what the program may do with it.
+struct OutputTarget {
+    std::string path;          // links followed
+    FileFacts facts;           // of that file
+    bool directory = false;
+    bool reachable = true;     // false when the name cannot be looked up (a directory that cannot be searched)
+    std::uint32_t mode = 0;    // the permission bits an existing file keeps when it is replaced
+};
+OutputTarget examine_output_target(const std::string& name);
+
 bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
+// True when writing to either name would write the same file: the files
+// their links lead to are one, or, where neither exists yet, the same name
+// in one directory (whatever it is called: "y.out", "./y.out", a link).
+bool same_output_target(const std::string& a, const std::string& b);
 
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.
@@ -83,3 +118,18 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
+// True when standard error is a terminal, where a progress line is shown.
+bool standard_error_is_terminal();
+// Libraries that run work in OpenMP threads (one a core, each reserving its
+// stack) stop the whole program when a thread cannot be made under a tight
+// memory limit. After this call, work started on the calling thread stays on
+// it; nothing happens when no OpenMP runtime is loaded.
+void keep_openmp_on_one_thread();
+
+// Starts a thread for work that touches no file being written: interrupts
+// never reach it, so the clean-up of unfinished outputs always runs on the
+// thread that makes and completes them.
+std::thread start_worker_thread(std::function<void()> work);
+// The processors this program may run on (its affinity where the system
+// tells it), at least 1.
+unsigned usable_processors();

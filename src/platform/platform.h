@@ -130,3 +130,6 @@ void keep_openmp_on_one_thread();
 // never reach it, so the clean-up of unfinished outputs always runs on the
 // thread that makes and completes them.
 std::thread start_worker_thread(std::function<void()> work);
+// The processors this program may run on (its affinity where the system
+// tells it), at least 1.
+unsigned usable_processors();

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,16 +392,18 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool same_output_target(const std::string& a, const std::string& b)
 {
-    const OutputTarget first = examine_output_target(a), second = examine_output_target(b);
-    if (first.facts.exists || second.facts.exists)
-        return first.facts.exists && second.facts.exists && first.facts.identity == second.facts.identity;
-    // Names not yet taken: the same name in one directory.
-    const std::size_t first_name = file_name_start(first.path), second_name = file_name_start(second.path);
-    if (first.path.compare(first_name, std::string::npos, second.path, second_name, std::string::npos) != 0)
+    const std::string first = examine_output_target(a).path, second = examine_output_target(b).path;
+    struct stat x, y;
+    const bool first_exists = stat(first.c_str(), &x) == 0, second_exists = stat(second.c_str(), &y) == 0;
+    if (first_exists || second_exists)
+        return first_exists && second_exists && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    const std::size_t first_name = file_name_start(first), second_name = file_name_start(second);
+    if (first.compare(first_name, std::string::npos, second, second_name, std::string::npos) != 0)
         return false;
-    const FileFacts first_dir = file_facts(first_name == 0 ? "." : first.path.substr(0, first_name));
-    const FileFacts second_dir = file_facts(second_name == 0 ? "." : second.path.substr(0, second_name));
-    return first_dir.exists && second_dir.exists && first_dir.identity == second_dir.identity;
+    const std::string first_dir = first_name == 0 ? "." : first.substr(0, first_name);
+    const std::string second_dir = second_name == 0 ? "." : second.substr(0, second_name);
+    return stat(first_dir.c_str(), &x) == 0 && stat(second_dir.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 }
 
 std::size_t file_name_start(const std::string& path)
@@ -494,4 +497,15 @@ std::thread start_worker_thread(std::function<void()> work)
     std::thread thread(std::move(work));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;
+}
+
+unsigned usable_processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }

@@ -448,3 +448,9 @@ std::thread start_worker_thread(std::function<void()> work)
 {
     return std::thread(std::move(work));
 }
+
+unsigned usable_processors()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
+}

@@ -1,10 +1,12 @@
 #include "driver/input_source.h"
 
+#include <algorithm>
+
 #include "base/message_log.h"
 
-void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
+void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file, std::int64_t limit)
 {
-    std::int64_t size = input_file_size(*file);
+    std::int64_t size = std::min(input_file_size(*file), limit);
     reader_use_source(
         reader,
         [file](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {

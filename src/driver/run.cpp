@@ -43,13 +43,15 @@ struct OpenInput {
     std::shared_ptr<const InputFile> file;
 };
 
-Configuration read_configuration_file(const std::string& name)
+// The configuration, and which file it was read from: no output replaces it.
+Configuration read_configuration_file(const std::string& name, FileIdentity& identity)
 {
     Configuration config;
     std::string found = find_configuration_file(name);
     std::shared_ptr<const InputFile> file = found.empty() ? nullptr : open_input_file(found);
     if (!file)
         fail("ERROR! Unable to open %s\n", name);
+    identity = file_identity(found);
     // Read as a stream; the file stays open while its warnings may be read
     // again. A read that fails ends the run as a file that cannot be opened.
     read_configuration(config, [file, name](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
@@ -88,14 +90,21 @@ std::string output_name_for(const std::string& name)
     return (extension ? name.substr(0, dot) : name) + ".fm";
 }
 
-// Creates the output file. The input is never overwritten, nor is any other
-// Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
-// make the second match the output), nor a file that cannot be read to tell.
-void create_output(PendingOutput& pending, const OpenInput& in, const std::string& output,
-                   const char* open_error)
+// Creates the output file. Neither the input nor the configuration is ever
+// overwritten, nor is any other Standard MIDI File (an unquoted *.mid
+// expanded by a shell would otherwise make the second match the output), nor
+// a file that cannot be read to tell, nor a file behind another user's link
+// in a shared directory.
+void create_output(PendingOutput& pending, const OpenInput& in, const FileIdentity& config,
+                   const std::string& output, const char* open_error)
 {
-    if (same_file(in.path, output))
+    const FileIdentity target = file_identity(output);
+    if (same_identity(target, file_identity(in.path)))
         fail("ERROR! Output file %s is the input file.\n", output);
+    if (same_identity(target, config))
+        fail("ERROR! Output file %s is the configuration file.\n", output);
+    if (output_link_refused(output))
+        fail("ERROR! Output file %s is another user's link in a shared directory.\n", output);
     const FileFacts existing = file_facts(output);
     if (existing.ordinary) {
         if (!existing.readable)
@@ -127,7 +136,8 @@ void convert_one(PendingOutput& pending, const Configuration& config, const Conv
     console_print("\n");
 }
 
-void run_batch(PendingOutput& pending, const Configuration& config, const CommandLine& line)
+void run_batch(PendingOutput& pending, const Configuration& config, const FileIdentity& config_file,
+               const CommandLine& line)
 {
     std::vector<BatchMatch> matches = list_batch(line.input);
     if (matches.empty())
@@ -139,18 +149,19 @@ void run_batch(PendingOutput& pending, const Configuration& config, const Comman
         in.path = match.path;
         if (!(in.file = open_input_file(match.path)))
             fail("ERROR! Unable to open %s\n", match.name);
-        create_output(pending, in, output_name_for(match.name), "ERROR! Unable to open %s\n");
+        create_output(pending, in, config_file, output_name_for(match.name), "ERROR! Unable to open %s\n");
         convert_one(pending, config, line.settings, in, buffers);
     }
 }
 
-void run_single(PendingOutput& pending, const Configuration& config, const CommandLine& line)
+void run_single(PendingOutput& pending, const Configuration& config, const FileIdentity& config_file,
+                const CommandLine& line)
 {
     OpenInput in = open_single_input(line.input);
     if (line.has_output)
-        create_output(pending, in, line.output, "ERROR! Unable tp open %s\n");
+        create_output(pending, in, config_file, line.output, "ERROR! Unable tp open %s\n");
     else
-        create_output(pending, in, output_name_for(line.input), "ERROR! Unable to open %s\n");
+        create_output(pending, in, config_file, output_name_for(line.input), "ERROR! Unable to open %s\n");
     ChannelStreamTable buffers;
     convert_one(pending, config, line.settings, in, buffers);
 }
@@ -169,11 +180,12 @@ void run(PendingOutput& pending, const std::vector<std::string>& args)
         return;
     }
     CommandLine line = parse_command_line(args);
-    Configuration config = read_configuration_file(line.config_name);
+    FileIdentity config_file;
+    Configuration config = read_configuration_file(line.config_name, config_file);
     if (has_wildcard(line.input))
-        run_batch(pending, config, line);
+        run_batch(pending, config, config_file, line);
     else
-        run_single(pending, config, line);
+        run_single(pending, config, config_file, line);
 }
 }
 

@@ -49,11 +49,13 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
 // yet taken) the bytes go into a new hidden file beside it, created
 // exclusively, which replaces the target only when it is complete; until
 // then the target keeps what it had. An existing target keeps its permission
-// bits; a symbolic link keeps pointing where it did, and the file it points
+// bits (read, write and execute: set-user-ID, set-group-ID and sticky bits
+// are never carried over); a symbolic link keeps pointing where it did, and the file it points
 // to is the one replaced. A device or a FIFO is written directly and is
-// never renamed or removed. nullptr when the output cannot be made: a
-// directory, a read-only file, a FIFO without a reader, a directory that
-// cannot take the new file.
+// never renamed or removed. nullptr when the output cannot be made: an empty
+// name, a directory, a read-only file, a FIFO without a reader, a directory
+// that cannot take the new file, a link that is not followed (see
+// output_link_refused).
 PlatformFile* create_output_file(const std::string& path);
 // How much of the target's name the hidden file's name repeats, so that it
 // stays within the file name length of every file system.
@@ -65,7 +67,8 @@ bool commit_output_file(PlatformFile* file);
 // Gives the output up: removes only what create_output_file made.
 void discard_output_file(PlatformFile* file);
 
-// Interrupts (SIGINT, SIGTERM, SIGHUP, or a console break) remove every
+// Interrupts (every signal that would end the program, such as SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, or a console break) remove every
 // unfinished output, then end the program as the signal would. A closed pipe
 // or an exceeded file size limit does not kill the program: the write fails
 // and is reported like any other.
@@ -84,6 +87,23 @@ bool is_regular_file(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
+// Which file a name stands for, links followed, so that one name can be
+// told from several others at one look each.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t volume = 0;   // device, or volume serial number
+    std::uint64_t index = 0;    // inode, or file index
+};
+FileIdentity file_identity(const std::string& path);
+inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
+}
+// True when an output name is a symbolic link (or leads through one) that
+// is not followed: one in a sticky directory that everyone may write, owned
+// neither by the caller nor by the directory's owner. create_output_file
+// refuses such a name too.
+bool output_link_refused(const std::string& path);
 
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.

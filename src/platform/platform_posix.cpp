@@ -22,7 +22,36 @@ struct PendingOutput {
 };
 PendingOutput g_pending[kPendingSlots];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program, but the two that the
+// program ignores (a closed pipe, an exceeded file size limit: the write
+// fails and is reported) and the two that cannot be caught.
+const int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+                           SIGSYS,
+#ifdef SIGPOLL
+                           SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                           SIGPWR,
+#endif
+};
+
+// What each signal did before the cleanup took it over (a sanitizer's
+// handler, say), given back when the signal comes.
+struct sigaction g_before[NSIG];
+
+void add_interrupts(sigset_t& set)
+{
+    for (int sig : kInterrupts)
+        sigaddset(&set, sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&set, sig);
+#endif
+}
 
 // Interrupts wait while the table and the file system disagree (a file made
 // but not yet entered, a file renamed but still entered).
@@ -32,8 +61,7 @@ struct InterruptsHeld {
     {
         sigset_t held;
         sigemptyset(&held);
-        for (int sig : kInterrupts)
-            sigaddset(&held, sig);
+        add_interrupts(held);
         sigprocmask(SIG_BLOCK, &held, &before);
     }
     ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
@@ -41,13 +69,18 @@ struct InterruptsHeld {
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
-extern "C" void remove_pending_outputs(int sig)
+extern "C" void remove_pending_outputs(int sig, siginfo_t* info, void*)
 {
     for (PendingOutput& p : g_pending)
         if (p.active)
             unlink(p.path);
-    signal(sig, SIG_DFL);
-    raise(sig);
+    sigaction(sig, &g_before[sig], nullptr);
+    // A fault the program itself caused comes again when the handler returns,
+    // now to the action it had before; a signal sent is sent again.
+    const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) &&
+                       info != nullptr && info->si_code > 0;
+    if (!fault)
+        raise(sig);
 }
 
 int enter_pending(const std::string& path)
@@ -79,22 +112,40 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
+// A link in a sticky directory that everyone may write (/tmp) is followed
+// only when it belongs to the caller or to the directory's owner, whatever
+// the system's own setting: another user could have planted it to point at
+// a file of the caller's.
+bool link_may_be_followed(const std::string& path, const struct stat& link)
+{
+    const std::size_t start = file_name_start(path);
+    const std::string directory = start == 0 ? "." : path.substr(0, start);
+    struct stat dir;
+    if (stat(directory.c_str(), &dir) != 0)
+        return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
 // The file a name finally stands for: symbolic links followed, a link that
-// points nowhere giving the name it points to.
-std::string follow_links(std::string path)
+// points nowhere giving the name it points to. False for a link that may not
+// be followed.
+bool follow_links(std::string& path)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info;
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
+            return true;
+        if (!link_may_be_followed(path, info))
+            return false;
         std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
         ssize_t length = readlink(path.c_str(), text.data(), text.size());
         if (length <= 0)
-            return path;
+            return true;
         std::string link(text.data(), static_cast<std::size_t>(length));
         path = link[0] == '/' ? link : path.substr(0, file_name_start(path)) + link;
     }
-    return path;
+    return true;
 }
 
 // Creates the hidden file beside `target` that will replace it.
@@ -211,7 +262,10 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
 
 PlatformFile* create_output_file(const std::string& path)
 {
-    const std::string target = follow_links(path);
+    // No file has an empty name: opening one fails, so creating one does too.
+    std::string target = path;
+    if (target.empty() || !follow_links(target))
+        return nullptr;
     struct stat info;
     mode_t mode = 0666;   // less the umask, as for any new file
     bool replaces = false;
@@ -228,7 +282,9 @@ PlatformFile* create_output_file(const std::string& path)
         }
         if (!file_facts(target).writable)
             return nullptr;
-        mode = info.st_mode & 07777;
+        // Set-user-ID, set-group-ID and sticky bits are the old file's owner's
+        // to give; the new file may have another owner.
+        mode = info.st_mode & 0777;
         replaces = true;
     } else if (errno != ENOENT) {
         return nullptr;
@@ -281,16 +337,19 @@ void discard_output_file(PlatformFile* file)
 
 void install_interrupt_cleanup()
 {
-    for (int sig : kInterrupts) {
-        struct sigaction now;
+    sigset_t all;
+    sigemptyset(&all);
+    add_interrupts(all);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&all, sig) != 1 || sigaction(sig, nullptr, &g_before[sig]) != 0)
+            continue;
         // An interrupt the caller chose to ignore (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+        if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN)
             continue;
         struct sigaction handler {};
-        handler.sa_handler = remove_pending_outputs;
-        sigemptyset(&handler.sa_mask);
-        for (int other : kInterrupts)
-            sigaddset(&handler.sa_mask, other);
+        handler.sa_sigaction = remove_pending_outputs;
+        handler.sa_flags = SA_SIGINFO;
+        handler.sa_mask = all;
         sigaction(sig, &handler, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
@@ -316,6 +375,24 @@ bool is_regular_file(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool output_link_refused(const std::string& path)
+{
+    std::string target = path;
+    return !follow_links(target);
+}
+
+FileIdentity file_identity(const std::string& path)
+{
+    FileIdentity id;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        id.exists = true;
+        id.volume = static_cast<std::uint64_t>(info.st_dev);
+        id.index = static_cast<std::uint64_t>(info.st_ino);
+    }
+    return id;
 }
 
 bool same_file(const std::string& a, const std::string& b)

@@ -218,6 +218,9 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
 
 PlatformFile* create_output_file(const std::string& path)
 {
+    // No file has an empty name: opening one fails, so creating one does too.
+    if (path.empty())
+        return nullptr;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
@@ -314,6 +317,25 @@ bool same_file(const std::string& a, const std::string& b)
         return false;
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+FileIdentity file_identity(const std::string& path)
+{
+    FileIdentity id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (query_regular_file(path, info)) {
+        id.exists = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    return id;
+}
+
+// The system resolves every link of an output's name itself; no name is
+// refused for its links.
+bool output_link_refused(const std::string&)
+{
+    return false;
 }
 
 std::size_t file_name_start(const std::string& path)

@@ -188,6 +188,8 @@ std::string output_refusal(const Output& output, const Options& options, const s
     for (const Output& other : before)
         if (output.path == other.path || same_file(output.path, other.path))
             return std::string("the ") + output.option + " output is also the " + other.option + " output";
+    if (output_link_refused(output.path))
+        return "is another user's link in a shared directory; not followed";
     const FileFacts existing = file_facts(output.path);
     if (options.force || !existing.ordinary)
         return std::string();

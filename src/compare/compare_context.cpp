@@ -2,22 +2,16 @@
 
 #include "compare/grid.h"
 
-Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick)
+Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick)
 {
     Place p;
     p.track = track.file_track;
     p.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
-    p.channel = channel;
+    p.midi_channel = midi_channel;
     p.tick = tick;
     if (tick >= 0)
         p.position = bar_beat_tick(cx.song.timeline, tick);
     return p;
-}
-
-std::string key_name(int key)
-{
-    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return std::string(names[key % 12]) + std::to_string(key / 12 - 1);
 }
 
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks)

@@ -27,9 +27,7 @@ struct CompareContext {
     ComparisonReport& report;
 };
 
-Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick);
-// "C4 (60)": key 60 is middle C, C4.
-std::string key_name(int key);
+Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick);
 // Milliseconds of a span of output ticks at the song's tempo at `tick`.
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
 int division_of(const CompareContext& cx);

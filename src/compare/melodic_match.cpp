@@ -7,9 +7,10 @@
 #include "compare/melodic_reasons.h"
 #include "compare/octaves.h"
 #include "output/format_limits.h"
+#include "smf/midi_rules.h"
 
 namespace {
-constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
+constexpr std::uint64_t kMoveSearch = fm_limits::kTicksPerQuarter;   // a quarter note each way
 
 NoteIndex index_notes(const TrackOutput& out)
 {
@@ -56,10 +57,12 @@ int octave_of(const CompareContext& cx, int program)
 const char* held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
 {
     if (n.end < 0)
-        return "no note-off releases it";
+        return n.written_end >= 0 ? "same key twice: its note-off ends the note of its key on the first output "
+                                    "channel sounding it"
+                                  : "no note-off releases it";
     if (n.off_on_drums)
         return "its note-off falls on the drum part, which passes note-offs over";
-    if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
+    if (midi::fold_melodic_key(n.key, octave_of(cx, n.program_off)) != folded)
         return "its note-off folds onto another key under the program changed since";
     return nullptr;
 }
@@ -75,7 +78,7 @@ Finding note_finding(const CompareContext& cx, const SongTrack& track, const Mel
 
 bool off_grid(std::int64_t tick, int division)
 {
-    return tick * 48 % division != 0;
+    return tick * fm_limits::kTicksPerQuarter % division != 0;
 }
 
 // The first candidate at the note's pitch and start, one that ends as written first.
@@ -128,12 +131,24 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     const PlayedNote& p = played(m.out, c);
     const std::uint64_t played_end = p.start + p.length;
     CompareContext& cx = m.cx;
-    if (played_end == e.end && !e.held) {
+    if (played_end == e.end && !e.held && !e.note->other_release) {
         if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
             ++cx.report.moved_within_grid;
         return;
     }
     Finding f = note_finding(cx, m.track, *e.note);
+    if (played_end == e.end && !e.held) {
+        // Ended where the converter ends it, by another note-off of its key
+        // than the one a synthesizer pairs it with.
+        const std::int64_t written_end = e.note->written_end >= 0 ? e.note->written_end : m.track.end;
+        f.written_ms = ms_at(cx, e.note->start,
+                             static_cast<double>(grid_time(written_end, division_of(cx)) - e.start));
+        f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+        f.reason = kSameKeyTwice;
+        if (f.written_ms != f.played_ms)
+            cx.report.length.add(f);
+        return;
+    }
     f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
     f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
     f.reason = length_reason(m, e, c, played_end);
@@ -221,8 +236,8 @@ Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicN
     Expected e;
     e.note = &n;
     e.octave = octave_of(cx, n.program_on);
-    e.folded = fold_key(n.key, e.octave);
-    e.pitch = note_byte(e.folded, e.octave);
+    e.folded = midi::fold_melodic_key(n.key, e.octave);
+    e.pitch = midi::melodic_note_byte(e.folded, e.octave);
     e.start = grid_time(n.start, division_of(cx));
     e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
     e.held = held_reason(cx, n, e.folded);

@@ -10,7 +10,7 @@
 struct Place {
     int track = 0;               // the song's track, from 1; 0 for none
     std::string track_name;
-    int channel = 0;             // MIDI channel 1..16; 0 for none
+    int midi_channel = 0;        // the song's MIDI channel 1..16; 0 for none
     std::int64_t tick = -1;      // song ticks; -1 for no time
     std::string position;        // bar:beat:tick by the song's time signatures
 };
@@ -53,9 +53,15 @@ struct TempoLine {
     int value = 0;               // the driver's tempo value
 };
 
+// What a line of room measures: a channel's bytes against its buffer, the
+// file against the address limit, the channels against 128, a track's slots.
+enum class RoomKind : std::uint8_t { Channel, File, Channels, Slots };
+// "channel", "file", "channels", "slots": the JSON report's names.
+const char* room_kind_name(RoomKind kind);
+
 struct RoomLine {
-    std::string what;            // "channel", "file", "channels", "slots"
-    int channel = 0;             // the output channel, from 1
+    RoomKind kind = RoomKind::Channel;
+    int output_channel = 0;      // the file's output channel, from 1
     int track = 0;               // the song's track
     std::string track_name;
     int slot = -1;               // the channel's slot in its track

@@ -1,6 +1,7 @@
 #include "compare/report_text.h"
 
 #include "compare/compare_context.h"
+#include "rzk/note_name.h"
 #include "rzk/fm_image.h"
 #include "base/text_format.h"
 
@@ -13,8 +14,8 @@ std::string place_text(const Place& p)
         if (!p.track_name.empty())
             text += " \"" + escape_text(p.track_name) + "\"";
     }
-    if (p.channel > 0)
-        text += (text.empty() ? "" : ", ") + std::string("channel ") + std::to_string(p.channel);
+    if (p.midi_channel > 0)
+        text += (text.empty() ? "" : ", ") + std::string("MIDI channel ") + std::to_string(p.midi_channel);
     if (!p.position.empty())
         text += (text.empty() ? "" : ", ") + p.position;
     return text;
@@ -26,7 +27,7 @@ std::string subject(const Finding& f)
         return f.what;
     if (f.drum)
         return "drum key " + std::to_string(f.key);
-    return key_name(f.key) + " (" + std::to_string(f.key) + ")";
+    return note_name(f.key) + " (" + std::to_string(f.key) + ")";
 }
 
 std::string finding_line(const Finding& f, const std::string& detail)
@@ -103,16 +104,16 @@ std::string percent(long used, long limit)
 std::string room_line(const RoomLine& r)
 {
     std::string line = "   ";
-    if (r.what == "channel") {
+    if (r.kind == RoomKind::Channel) {
         Place p;
         p.track = r.track;
         p.track_name = r.track_name;
-        line += "channel " + std::to_string(r.channel) + " (" + place_text(p) + ", slot " + std::to_string(r.slot) +
+        line += "output channel " + std::to_string(r.output_channel) + " (" + place_text(p) + ", slot " + std::to_string(r.slot) +
                 "): " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
-    } else if (r.what == "file") {
+    } else if (r.kind == RoomKind::File) {
         line += "file: " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
-    } else if (r.what == "channels") {
-        line += "channels: " + std::to_string(r.used) + " of " + std::to_string(r.limit);
+    } else if (r.kind == RoomKind::Channels) {
+        line += "output channels: " + std::to_string(r.used) + " of " + std::to_string(r.limit);
     } else {
         Place p;
         p.track = r.track;
@@ -126,7 +127,7 @@ void heading(std::string& out, const ComparisonReport& r)
 {
     out += format_text("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
                        r.song_tracks, r.song_tracks == 1 ? "" : "s", r.division);
-    out += format_text("Output: %s (%d channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
+    out += format_text("Output: %s (%d output channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"
                                  : "Configuration: " + r.config_path +

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/message_log.h"
+#include "output/file_layout.h"
+#include "smf/smf_events.h"
 
 void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file, std::int64_t limit)
 {
@@ -18,4 +20,18 @@ void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file, s
             return got;
         },
         size);
+}
+
+bool file_holds_midi_song(const std::string& path)
+{
+    std::shared_ptr<const InputFile> file = open_input_file(path);
+    if (!file)
+        return false;
+    std::uint8_t head[sizeof fm_layout::kMagic];
+    if (read_input_at(*file, 0, head, sizeof head) == sizeof head &&
+        std::equal(head, head + sizeof head, fm_layout::kMagic))
+        return false;
+    SmfReader reader;
+    reader_use_file(reader, std::move(file), kSongHeaderSearchLimit);
+    return holds_midi_song(reader);
 }

@@ -1,6 +1,5 @@
 #include "engine/track_loop.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -24,7 +23,7 @@ void start_file(Conversion& cv)
     st.last_status = 0;
     st.channel_count = 0;
     st.track_number = 0;
-    st.rhythm_channels = {kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
+    st.rhythm_channels = midi::kNoRhythmChannels;
     cv.channels = MidiChannelTable{};
     st.pcm_used.fill(0);
 }
@@ -64,9 +63,9 @@ void start_track(Conversion& cv)
     st.track_pan = 64;
     st.track_modulation = 0;
     st.track_bend = 64;
-    st.track_program = kNotSet;
+    st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
-    st.drum_track = 0;
+    st.drum_track = false;
     st.reverb_send = 0;
     st.chorus_send = 0;
     st.parameter_lsb = 0;
@@ -79,31 +78,25 @@ void start_track(Conversion& cv)
     }
 }
 
-// A status that a data byte can continue under running status.
-bool can_run(int status)
-{
-    return (status >= 0x80 && status <= 0xEF) || status == 0xF7;
-}
-
 void dispatch_channel_event(Conversion& cv, int status)
 {
     const bool drums = is_drum_channel(cv.state, (status & 0x0F) + 1);
     switch (status & 0xF0) {
-    case 0x80:
-    case 0x90:
+    case midi::kNoteOff:
+    case midi::kNoteOn:
         if (drums)
             handle_drum_notes(cv, status);
         else
             handle_melodic_notes(cv, status);
         break;
-    case 0xA0:
-    case 0xD0:
+    case midi::kKeyPressure:
+    case midi::kChannelPressure:
         handle_pressure(cv, status);
         break;
-    case 0xB0:
+    case midi::kControlChange:
         handle_control_change(cv, status);
         break;
-    case 0xC0:
+    case midi::kProgramChange:
         handle_program_change(cv, status);
         break;
     default:
@@ -124,7 +117,7 @@ void run_event_loop(Conversion& cv)
         }
         int status = b;
         if (b < 0x80) {
-            if (!can_run(st.last_status)) {
+            if (!midi::can_run(st.last_status)) {
                 // Nothing to continue: the byte is consumed and reported.
                 append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
                 continue;
@@ -132,17 +125,17 @@ void run_event_loop(Conversion& cv)
             unread_byte(cv.reader);
             status = st.last_status;
         }
-        if (status <= 0xEF) {
+        if (status <= midi::kLastChannelStatus) {
             dispatch_channel_event(cv, status);
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == midi::kSysex || status == midi::kSysexContinued) {
             handle_sysex(cv);
-        } else if (status == 0xFF) {
+        } else if (status == midi::kMeta) {
             if (handle_meta_event(cv) == -1)
                 return;
         } else {
             append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
         }
-        if (status != 0xF0 && status != 0xFF)
+        if (status != midi::kSysex && status != midi::kMeta)
             st.last_status = static_cast<std::int16_t>(status);
     }
 }
@@ -172,49 +165,30 @@ void write_out_slots(Conversion& cv)
     }
 }
 
-// An entry's name is a zero-terminated text of at most 12 characters: a
-// configured name is cut at its first 0x00, and after 12 characters.
-std::string_view pcm_entry_name(const Conversion& cv, int pcm_number)
+std::string_view configured_pcm_name(const Conversion& cv, int pcm_number)
 {
-    std::string_view name = cv.config.pcm_files.name[static_cast<std::size_t>(pcm_number)];
-    return name.substr(0, std::min(name.find('\0'), fm_layout::kPcmNameLimit));
+    return pcm_entry_name(cv.config.pcm_files.name[static_cast<std::size_t>(pcm_number)]);
 }
 
 void write_pcm_table(Conversion& cv)
 {
     const ConverterState& st = cv.state;
-    int count = 0;
-    std::uint32_t entry_end = static_cast<std::uint32_t>(cv.layout.pcm_entry_pos);
+    std::uint32_t count = 0;
+    std::uint32_t entry_bytes = 0;
     for (int k = 0; k < kPcmNumbers; ++k) {
         if (!st.pcm_used[static_cast<std::size_t>(k)])
             continue;
         ++count;
-        entry_end += 2 + static_cast<std::uint32_t>(pcm_entry_name(cv, k).size());
+        entry_bytes += pcm_entry_size(configured_pcm_name(cv, k).size());
     }
-    // The pointer table holds 128 entries and the entries must end before
-    // the title field.
-    if (count > static_cast<int>(fm_layout::kPcmPointerEntries) || entry_end > fm_layout::kTitleOffset) {
+    if (!pcm_table_fits(count, entry_bytes)) {
         append_message("ERROR! Too many PCM files in RZK file!\n");
         fatal_exit();
     }
-    std::uint32_t end = output_tell(cv.out);
-    OutputLayout& layout = cv.layout;
-    for (int k = 0; k < kPcmNumbers; ++k) {
-        if (!st.pcm_used[static_cast<std::size_t>(k)])
-            continue;
-        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_pointer_pos));
-        output_write_u16(cv.out, static_cast<std::uint16_t>(layout.pcm_entry_pos & 0xFFFF));
-        layout.pcm_pointer_pos += 2;
-        const std::string_view name = pcm_entry_name(cv, k);
-        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_entry_pos));
-        output_write_byte(cv.out, static_cast<std::uint8_t>(k));
-        output_write_bytes(cv.out, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-        output_write_byte(cv.out, 0x00);
-        layout.pcm_entry_pos += static_cast<std::int32_t>(name.size()) + 2;
-    }
-    output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_count_pos));
-    output_write_byte(cv.out, static_cast<std::uint8_t>(count));
-    output_seek(cv.out, end);
+    for (int k = 0; k < kPcmNumbers; ++k)
+        if (st.pcm_used[static_cast<std::size_t>(k)])
+            write_pcm_entry(cv.out, cv.layout, static_cast<std::uint8_t>(k), configured_pcm_name(cv, k));
+    write_pcm_count(cv.out, cv.layout, static_cast<std::uint8_t>(count));
 }
 }
 

@@ -6,10 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-struct PlatformFile;
+// Which file a name stands for: device and inode, or volume and file index.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+inline bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.index == b.index;
+}
 
 // Reads a whole ordinary file of at most `max_size` bytes into memory. The
 // file is opened without waiting (a FIFO or a device never blocks the
@@ -28,6 +38,7 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path);   // 
 std::int64_t input_file_size(const InputFile& file);
 // The name the file was opened by, for messages.
 const std::string& input_file_path(const InputFile& file);
+FileIdentity input_file_identity(const InputFile& file);
 // Reads up to `size` bytes at `offset`; the count read, which is short only
 // at the end of the file or on a read error.
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
@@ -45,34 +56,16 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
     return got == wanted;
 }
 
-// An output written whole or not at all. For an ordinary file (or a name not
-// yet taken) the bytes go into a new hidden file beside it, created
-// exclusively, which replaces the target only when it is complete; until
-// then the target keeps what it had. An existing target keeps its permission
-// bits (read, write and execute: set-user-ID, set-group-ID and sticky bits
-// are never carried over); a symbolic link keeps pointing where it did, and the file it points
-// to is the one replaced. A device or a FIFO is written directly and is
-// never renamed or removed. nullptr when the output cannot be made: an empty
-// name, a directory, a read-only file, a FIFO without a reader, a directory
-// that cannot take the new file, a link that is not followed (see
-// output_link_refused).
-PlatformFile* create_output_file(const std::string& path);
-// How much of the target's name the hidden file's name repeats, so that it
-// stays within the file name length of every file system.
-constexpr std::size_t kHiddenNameKept = 200;
-bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
-// Completes the output. False when it could not be written out, and then
-// nothing that create_output_file made is left.
-bool commit_output_file(PlatformFile* file);
-// Gives the output up: removes only what create_output_file made.
-void discard_output_file(PlatformFile* file);
-
 // Interrupts (every signal that would end the program, such as SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, or a console break) remove every
-// unfinished output, then end the program as the signal would. A closed pipe
-// or an exceeded file size limit does not kill the program: the write fails
-// and is reported like any other.
+// unfinished output (whole_output.h), then end the program as the signal
+// would. A closed pipe or an exceeded file size limit does not kill the
+// program: the write fails and is reported like any other.
 void install_interrupt_cleanup();
+// True when the write that just failed went to a pipe whose reader has
+// gone (the reader of a listing stopped early), not to a full or broken
+// device.
+bool write_failed_on_closed_pipe();
 
 // What the program may do with an existing file, without opening it.
 struct FileFacts {
@@ -80,30 +73,37 @@ struct FileFacts {
     bool ordinary = false;
     bool readable = false;   // ordinary and with read permission
     bool writable = false;   // with write permission
+    FileIdentity identity;   // of an existing file
 };
 FileFacts file_facts(const std::string& path);
 
+// An output's target examined once, before anything is made: the file its
+// name finally stands for (symbolic links followed; a link that points
+// nowhere gives the name it points to) and what the program may do with it.
+struct OutputTarget {
+    std::string path;          // links followed
+    FileFacts facts;           // of that file
+    bool directory = false;
+    bool reachable = true;     // false when the name cannot be looked up (a directory that cannot be searched)
+    // A symbolic link that is not followed: one in a sticky directory that
+    // everyone may write, owned neither by the caller nor by the directory's
+    // owner (then `reachable` is false too).
+    bool refused_link = false;
+    // The permission bits an existing file keeps when it is replaced: read,
+    // write and execute (set-user-ID, set-group-ID and sticky bits never).
+    std::uint32_t mode = 0;
+};
+OutputTarget examine_output_target(const std::string& name);
+
 bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
-// Which file a name stands for, links followed, so that one name can be
-// told from several others at one look each.
-struct FileIdentity {
-    bool exists = false;
-    std::uint64_t volume = 0;   // device, or volume serial number
-    std::uint64_t index = 0;    // inode, or file index
-};
-FileIdentity file_identity(const std::string& path);
-inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
-}
-// True when an output name is a symbolic link (or leads through one) that
-// is not followed: one in a sticky directory that everyone may write, owned
-// neither by the caller nor by the directory's owner. create_output_file
-// refuses such a name too.
-bool output_link_refused(const std::string& path);
+// True when writing to either name would write the same file: the files
+// their links lead to are one, or, where neither exists yet, the same name
+// in one directory (whatever it is called: "y.out", "./y.out", a link).
+bool same_output_target(const std::string& a, const std::string& b);
 
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.
@@ -125,3 +125,18 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
+// True when standard error is a terminal, where a progress line is shown.
+bool standard_error_is_terminal();
+// Libraries that run work in OpenMP threads (one a core, each reserving its
+// stack) stop the whole program when a thread cannot be made under a tight
+// memory limit. After this call, work started on the calling thread stays on
+// it; nothing happens when no OpenMP runtime is loaded.
+void keep_openmp_on_one_thread();
+
+// Starts a thread for work that touches no file being written: interrupts
+// never reach it, so the clean-up of unfinished outputs always runs on the
+// thread that makes and completes them.
+std::thread start_worker_thread(std::function<void()> work);
+// The processors this program may run on (its affinity where the system
+// tells it), at least 1.
+unsigned usable_processors();

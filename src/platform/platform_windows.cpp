@@ -1,8 +1,11 @@
 #include "platform/platform.h"
+#include "platform/platform_output.h"
+#include "platform/whole_output.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -49,6 +52,12 @@ bool query_regular_file(const std::string& path, BY_HANDLE_FILE_INFORMATION& inf
                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(handle);
     return regular;
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 bool write_all(HANDLE handle, const std::uint8_t* data, std::size_t size)
@@ -169,6 +178,7 @@ struct InputFile {
     HANDLE handle;
     std::int64_t size;
     std::string path;
+    FileIdentity identity;
 };
 
 std::shared_ptr<const InputFile> open_input_file(const std::string& path)
@@ -178,11 +188,14 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     LARGE_INTEGER size{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        !GetFileInformationByHandle(handle, &info)) {
         CloseHandle(handle);
         return nullptr;
     }
-    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart, path}, [](const InputFile* f) {
+    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart, path, identity_of(info)},
+                                            [](const InputFile* f) {
         CloseHandle(f->handle);
         delete f;
     });
@@ -196,6 +209,11 @@ std::int64_t input_file_size(const InputFile& file)
 const std::string& input_file_path(const InputFile& file)
 {
     return file.path;
+}
+
+FileIdentity input_file_identity(const InputFile& file)
+{
+    return file.identity;
 }
 
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
@@ -216,11 +234,25 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
     return done;
 }
 
-PlatformFile* create_output_file(const std::string& path)
+OutputTarget examine_output_target(const std::string& name)
 {
-    // No file has an empty name: opening one fails, so creating one does too.
-    if (path.empty())
+    OutputTarget target;
+    target.path = name;
+    // No file has an empty name: opening one fails, so making one does too.
+    if (name.empty()) {
+        target.reachable = false;
+        return target;
+    }
+    target.facts = file_facts(name);
+    target.directory = target.facts.exists && is_directory(name);
+    return target;
+}
+
+PlatformFile* create_output_file(const OutputTarget& target)
+{
+    if (!target.reachable)
         return nullptr;
+    const std::string& path = target.path;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
@@ -285,6 +317,11 @@ void install_interrupt_cleanup()
     SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
 }
 
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
+}
+
 FileFacts file_facts(const std::string& path)
 {
     FileFacts facts;
@@ -292,7 +329,10 @@ FileFacts file_facts(const std::string& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return facts;
     facts.exists = true;
-    facts.ordinary = is_regular_file(path);
+    BY_HANDLE_FILE_INFORMATION info;
+    facts.ordinary = query_regular_file(path, info);
+    if (facts.ordinary)
+        facts.identity = identity_of(info);
     facts.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
     if (facts.ordinary) {
         HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -310,6 +350,12 @@ bool is_regular_file(const std::string& path)
     return query_regular_file(path, info);
 }
 
+bool is_directory(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool same_file(const std::string& a, const std::string& b)
 {
     BY_HANDLE_FILE_INFORMATION first, second;
@@ -319,23 +365,16 @@ bool same_file(const std::string& a, const std::string& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-FileIdentity file_identity(const std::string& path)
+bool same_output_target(const std::string& a, const std::string& b)
 {
-    FileIdentity id;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (query_regular_file(path, info)) {
-        id.exists = true;
-        id.volume = info.dwVolumeSerialNumber;
-        id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
-    return id;
-}
-
-// The system resolves every link of an output's name itself; no name is
-// refused for its links.
-bool output_link_refused(const std::string&)
-{
-    return false;
+    if (same_file(a, b))
+        return true;
+    // Names not yet taken: the same full path, in any case.
+    char first[MAX_PATH], second[MAX_PATH];
+    const DWORD first_size = GetFullPathNameA(a.c_str(), MAX_PATH, first, nullptr);
+    const DWORD second_size = GetFullPathNameA(b.c_str(), MAX_PATH, second, nullptr);
+    return first_size > 0 && first_size < MAX_PATH && second_size > 0 && second_size < MAX_PATH &&
+           lstrcmpiA(first, second) == 0;
 }
 
 std::size_t file_name_start(const std::string& path)
@@ -399,4 +438,26 @@ std::string join_path(const std::string& directory, const std::string& name)
     if (is_separator(directory.back()))
         return directory + name;
     return directory + "\\" + name;
+}
+
+bool standard_error_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+void keep_openmp_on_one_thread()
+{
+    // No library this program loads on Windows runs OpenMP threads.
+}
+
+// A console break is handled on a thread of its own, whatever the others do.
+std::thread start_worker_thread(std::function<void()> work)
+{
+    return std::thread(std::move(work));
+}
+
+unsigned usable_processors()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
 }

@@ -34,12 +34,6 @@ std::uint64_t song_length(const FmSong& song)
     return length;
 }
 
-std::string note_name(std::uint8_t pitch)
-{
-    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return names[pitch % 12] + std::to_string(pitch / 12);
-}
-
 double tempo_bpm(std::uint16_t value)
 {
     return value == 0 ? 0.0 : 3450.0 / value;

@@ -25,8 +25,5 @@ FmSong load_song(const FmBytes& file);
 // The end of the last item or note of any channel, in output ticks.
 std::uint64_t song_length(const FmSong& song);
 
-// "C4" for note byte 48: byte 0 is C0, twelve bytes to the octave.
-std::string note_name(std::uint8_t pitch);
-
 // Beats per minute of a tempo value: the driver's value is 3450 / bpm.
 double tempo_bpm(std::uint16_t value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rzk/parts.h"
+#include "rzk/note_name.h"
 #include "rzk/song.h"
 #include "rzk/svg_layout.h"
 #include "base/text_format.h"
@@ -70,8 +71,8 @@ double lane_y(const SvgSystem& system, const SvgLane& lane)
 void draw_legend(const FmSong& song, const SvgLayout& layout, std::string& out)
 {
     out += format_text("<text x=\"%.0f\" y=\"%.0f\" fill=\"#404040\">Lanes: channel number, part, voice of a chord;"
-                       " drums: General MIDI name (PCM file). Pitch axis: the C of each octave (note byte 48 is"
-                       " C4). Bar numbers above each system of bars.</text>\n",
+                       " drums: General MIDI name (PCM file). Pitch axis: the C of each octave (note byte N is MIDI"
+                       " key N; key 60 is C4). Bar numbers above each system of bars.</text>\n",
                        kSvgMargin, kTitleHeight + 12);
     std::vector<std::size_t> first_lane_of_part;
     for (std::size_t i = 0; i < layout.lanes.size(); ++i)
@@ -186,7 +187,7 @@ std::string export_svg(const FmBytes& file)
     FmSong song = load_song(file);
     if (!song.errors.empty())
         throw FmError(song.errors.front());
-    const std::uint64_t end = std::max<std::uint64_t>(song_length(song), kTicksPerQuarter);
+    const std::uint64_t end = std::max<std::uint64_t>(song_length(song), fm_limits::kTicksPerQuarter);
 
     std::size_t notes = 0;
     for (const ChannelPlayback& play : song.plays)

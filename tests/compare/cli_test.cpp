@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "compare/report_json.h"
 #include "compare/report_text.h"
@@ -53,11 +54,13 @@ struct Demo {
         EXPECT_EQ(run_ostrel(dir, {"demo.mid"}).status, 0);
         fm = dir.read("demo.fm");
     }
+    // The report with the configuration found at `config_path`, or with
+    // none when it is empty.
     ComparisonReport in_memory(const std::string& config_path) const
     {
         Configuration config;
         read_configuration(config, cfg);
-        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config};
+        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, config_path.empty() ? nullptr : &config};
         return compare_song(input);
     }
 };
@@ -85,10 +88,36 @@ TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
 
+    // Without --config, rzk.cfg is found the same way; --config none reads none.
+    Outcome found = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(found.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
+    demo.dir.write("rzk.cfg", demo.cfg);
+    Outcome here = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(here.out, report_text(demo.in_memory("rzk.cfg")));
+    Outcome none = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(none.out, report_text(demo.in_memory("")));
+    EXPECT_NE(none.out, here.out);
+
     Outcome missing = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none.cfg"}, "/usr/bin:/bin");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "rzkdump: none.cfg: no such configuration file (looked for as typed, then along PATH)\n");
+}
+
+// A configuration of 256 MiB (sparse, NUL bytes) is read a window at a
+// time, as the converter reads it, never held whole.
+TEST(CompareCommand, ReadsTheConfigurationAsAStream)
+{
+    if (!memory_measured_natively())
+        GTEST_SKIP() << "a sanitizer or a runner adds memory of its own";
+    Demo demo;
+    std::ofstream(demo.dir.file("big.cfg"), std::ios::binary).seekp((256 << 20) - 1).put('\0');
+    Outcome run = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "big.cfg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Song: demo.mid", 0), 0u) << run.out;
+    EXPECT_LT(peak_child_rss_kb(), 64 * 1024);
 }
 
 TEST(CompareCommand, StrictEndsWithThreeOnlyWhenNotesOrTheConfigurationDiffer)
@@ -150,7 +179,11 @@ TEST(CompareCommand, ErrorsAreClear)
     } cases[] = {
         {{"--compare", "nothing.mid", "demo.fm"}, 1, "rzkdump: nothing.mid: no such file\n"},
         {{"--compare", "demo.mid", "nothing.fm"}, 1, "rzkdump: nothing.fm: no such file\n"},
-        {{"--compare", "demo.fm", "demo.fm"}, 1, "rzkdump: demo.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "text.fm", "demo.fm"}, 1, "rzkdump: text.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "demo.fm", "demo.mid"}, 1,
+         "rzkdump: demo.fm is an .fm file; give the Standard MIDI File it was converted from\n"},
+        {{"--compare", "demo.mid", "demo.mid"}, 1,
+         "rzkdump: demo.mid is a Standard MIDI File; convert it with ostrel first\n"},
         {{"--compare", "demo.mid", "text.fm"}, 1, "rzkdump: text.fm: not an .fm file (it does not begin with RZKM)\n"},
         {{"--compare", "demo.mid", "."}, 1, "rzkdump: .: not an ordinary file; not read\n"},
         {{"--compare", "huge.mid", "demo.fm"}, 1, "rzkdump: huge.mid: larger than 3145728 bytes; not read\n"},
@@ -164,5 +197,49 @@ TEST(CompareCommand, ErrorsAreClear)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Names in UTF-8 come out of --json as their characters; bytes that are no
+// UTF-8 as U+FFFD, with the bytes in hex beside them. Read back by Python's
+// own JSON parser.
+TEST(CompareCommand, JsonNamesSurviveAParse)
+{
+    if (std::system("python3 -c '' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no python3 to parse the document with";
+    TempDir dir;
+    TrackBuilder cafe = named_track("Caf\xC3\xA9");
+    cafe.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    TrackBuilder latin = named_track("\xE9t\xE9");
+    latin.event(0, {0xC0, 0}).event(0, {0x90, 62, 100}).event(96, {0x80, 62, 0}).end();
+    const Bytes smf = song_of({cafe, latin});
+    const std::string song = "Gymnop\xC3\xA9" "die.mid", image = "b\xE9.fm";
+    dir.write(song, smf);
+    dir.write(image, convert_song(smf));
+    const Outcome run = rzkdump(dir, {"--compare", "--json", song, image});
+    ASSERT_EQ(run.status, 0) << run.err;
+    dir.write_text("report.json", run.out);
+    // Each string as the hex of its UTF-8 encoding, so the locale plays no part.
+    const std::string script =
+        "import json,sys\n"
+        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "h = lambda s: s.encode('utf-8').hex()\n"
+        "print(h(d['song']['file']), d['song'].get('path_bytes'))\n"
+        "print(h(d['output']['file']), d['output'].get('path_bytes'))\n"
+        "for r in d['room']:\n"
+        "    if r['what'] == 'slots': print(h(r['track_name']), r.get('name_bytes'))\n";
+    dir.write_text("read.py", script);
+    std::FILE* pipe = popen(("python3 '" + dir.file("read.py") + "' '" + dir.file("report.json") + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, got);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out, "47796d6e6f70c3a96469652e6d6964 None\n"
+                   "62efbfbd2e666d 62e92e666d\n"
+                   "536f6e67 None\n"
+                   "436166c3a9 None\n"
+                   "efbfbd74efbfbd e974e9\n");
 }
 }

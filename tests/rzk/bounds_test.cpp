@@ -122,7 +122,7 @@ TEST(RzkdumpBounds, RendersWhatFitsTheLimitWhole)
     ASSERT_EQ(r.status, 0) << r.error;
     SmfImage smf = read_midi(dir.read("out.mid"));
     ASSERT_EQ(smf.notes.size(), 1105425u);
-    EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 100, 1105424, 1}));
+    EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 1, 1105424, 1}));
     Bytes svg = dir.read("out.svg");
     EXPECT_EQ(std::string(svg.end() - 7, svg.end()), "</svg>\n");
     if (memory_measured_natively()) {

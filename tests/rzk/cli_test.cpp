@@ -64,7 +64,7 @@ TEST(Rzkdump, ListsOnStandardOutput)
     RunResult r = run_rzkdump(dir, {"a.fm"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.rfind("file      a.fm (2077 bytes)\nmagic     \"RZKM\"\n", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find("      2072  30 30                           0  1:1        note C4 48\n"), std::string::npos);
+    EXPECT_NE(r.output.find("      2072  30 30                           0  1:1        note C3 48\n"), std::string::npos);
 
     dir.write("bad.fm", broken_file());
     RunResult bad = run_rzkdump(dir, {"bad.fm"});
@@ -98,5 +98,35 @@ TEST(Rzkdump, WritesMidiAndSvgFiles)
     RunResult unwritable = run_rzkdump(dir, {"--midi", "no/such/dir/a.mid", "a.fm"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.error, "rzkdump: no/such/dir/a.mid: cannot be created\n");
+}
+
+// A song given where an .fm file belongs is named as such, whatever the
+// command, and nothing is written.
+TEST(Rzkdump, AStandardMidiFileInPlaceOfTheFmFileIsToBeConvertedFirst)
+{
+    TempDir dir;
+    TrackBuilder track;
+    track.event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    const Bytes song = smf_file(1, 96, {track});
+    dir.write("song.mid", song);
+    // Behind a prefix the converter finds the song all the same.
+    dir.write("wrapped.mid", concat({Bytes(128, 0x00), song}));
+    dir.write("a.fm", small_fm());
+    const std::vector<std::vector<std::string>> runs = {
+        {"song.mid"}, {"wrapped.mid"}, {"--check", "song.mid"}, {"--midi", "out.mid", "song.mid"},
+        {"--svg", "out.svg", "song.mid"}, {"--midi", "out.mid", "--svg", "out.svg", "wrapped.mid"}};
+    for (const auto& args : runs) {
+        RunResult r = run_rzkdump(dir, args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.error, "rzkdump: " + args.back() + " is a Standard MIDI File; convert it with ostrel first\n");
+    }
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.fm", "song.mid", "wrapped.mid"}));
+
+    // The check goes on with the other files.
+    RunResult both = run_rzkdump(dir, {"--check", "song.mid", "a.fm"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.output, "a.fm: sound\n");
+    EXPECT_EQ(both.error, "rzkdump: song.mid is a Standard MIDI File; convert it with ostrel first\n");
 }
 }

@@ -57,6 +57,8 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
     dir.write("prefixed.mid", concat({Bytes(128, 0x00), midi_song()}));
     dir.write("locked.mid", midi_song());
     ASSERT_EQ(symlink("d.fm", dir.file("link.mid").c_str()), 0);
+    ASSERT_EQ(symlink("target.out", dir.file("pointer.out").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     const std::map<std::string, Bytes> before = snapshot(dir);
 
     const std::vector<Refusal> cases = {
@@ -77,6 +79,12 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
          "rzkdump: link.mid: the output is the input file; nothing written\n", nullptr, true},
         {"one file for both outputs", {"--midi", "new.out", "--svg", "new.out", "d.fm"},
          "rzkdump: new.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file by two names", {"--midi", "y.out", "--svg", "./y.out", "d.fm"},
+         "rzkdump: ./y.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file by a longer way", {"--midi", "sub/../y.out", "--svg", "y.out", "d.fm"},
+         "rzkdump: y.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file through a link", {"--midi", "target.out", "--svg", "pointer.out", "d.fm"},
+         "rzkdump: pointer.out: the --svg output is also the --midi output; nothing written\n", nullptr, true},
         {"the second output refused, the first not written", {"--midi", "new.mid", "--svg", "demo.mid", "d.fm"},
          "rzkdump: demo.mid: is a Standard MIDI File; not replaced without --force; nothing written\n"},
     };
@@ -177,10 +185,10 @@ TEST(RzkdumpFiles, FifoAndDeviceInputsAreRefusedWithoutWaiting)
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in.fm"}));
 }
 
-TEST(RzkdumpFiles, ListingIntoAClosedPipeStopsWithStatusOne)
+TEST(RzkdumpFiles, ListingIntoAClosedPipeEndsQuietly)
 {
     if (!programs_run_natively())
-        GTEST_SKIP() << "signals do not reach a program run through a runner";
+        GTEST_SKIP() << "signals and devices do not reach a program run through a runner";
     // A listing of some megabytes: far more than a pipe holds.
     FmFixture f;
     f.channels.push_back(concat({preamble_hex(), Bytes(100000, 0xB0), from_hex("FF FF")}));
@@ -192,6 +200,18 @@ TEST(RzkdumpFiles, ListingIntoAClosedPipeStopsWithStatusOne)
     RunResult r = finish_program(run, 20);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "");
+
+    // As a user meets it, and against an output that is full rather than gone.
+    const std::string listing = std::string("'") + RZKDUMP_BINARY + "' long.fm";
+    RunResult head =
+        run_program(dir.path, "/bin/bash", {"-c", listing + " | head -n 1; exit ${PIPESTATUS[0]}"}, {}, 20);
+    EXPECT_EQ(head.status, 0);
+    EXPECT_EQ(head.output, "file      long.fm (" + std::to_string(fm_image(f).size()) + " bytes)\n");
+    EXPECT_EQ(head.error, "");
+    RunResult full = run_program(dir.path, "/bin/sh", {"-c", listing + " > /dev/full"}, {}, 20);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.error, "rzkdump: standard output cannot be written\n");
 }
 }

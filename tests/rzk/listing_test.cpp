@@ -7,6 +7,7 @@
 #include "rzk/bar_map.h"
 #include "rzk/channel_walk.h"
 #include "rzk/listing.h"
+#include "rzk/played_commands.h"
 
 namespace {
 // Every command of the table at least once, the default-length forms, a
@@ -62,23 +63,23 @@ TEST(FmListing, ListsEveryCommandWithItsTimeAndDecodedOperands)
         "      2107  76 0a 00 01 05 06 00            0  1:1        voice-extra 0a 00 01 05 06 00 (extra 5 6)\n"
         "      2114  77 7f                           0  1:1        detune 127 (+52.9 cents)\n"
         "      2116  e4 03                           0  1:1        modulation 3\n"
-        "      2118  30 30                           0  1:1        note C4 48\n"
+        "      2118  30 30                           0  1:1        note C3 48\n"
         "      2120  74                             48  1:3        tie\n"
         "      2121  e5                             48  1:3        modulation-off\n"
-        "      2122  30 18                          48  1:3        note C4 24\n"
+        "      2122  30 18                          48  1:3        note C3 24\n"
         "      2124  75 30                          72  1:4        rest 48\n"
         "      2126  7e 42 fe                      120  1:6        detune -446 (-199.6 cents)\n"
-        "      2129  bc                            120  1:6        note C5 24 (default)\n"
-        "      2130  30 0c                         144  2:1        note C4 12\n"
-        "      2132  32 0c                         156  2:1+12     note D4 12\n"
+        "      2129  bc                            120  1:6        note C4 24 (default)\n"
+        "      2130  30 0c                         144  2:1        note C3 12\n"
+        "      2132  32 0c                         156  2:1+12     note D3 12\n"
         "      2134  6a 0c                         168  2:2        default-length 12\n"
-        "      2136  b4                            168  2:2        note E4 12 (default)\n"
-        "      2137  b5                            180  2:2+12     note F4 12 (default)\n"
+        "      2136  b4                            168  2:2        note E3 12 (default)\n"
+        "      2137  b5                            180  2:2+12     note F3 12 (default)\n"
         "      2138  60 ff                         192  2:3        repeat 255 times\n"
         "      2140  f5                            192  2:3        rest 12 (default)\n"
         "      2141  61                            204  2:3+12     repeat-end (all passes done at 3252, 23:4+12)\n"
         "      2142  60 02                        3252  23:4+12    repeat 2 times\n"
-        "      2144  37 18                        3252  23:4+12    note G4 24\n"
+        "      2144  37 18                        3252  23:4+12    note G3 24\n"
         "      2146  61                           3276  23:5+12    repeat-end (all passes done at 3300, 23:6+12)\n"
         "      2147  75                           3300  23:6+12    rest, open at the end (no length)\n"
         "      2148  ff ff                        3300  23:6+12    end\n"
@@ -91,15 +92,15 @@ TEST(FmListing, ListsEveryCommandWithItsTimeAndDecodedOperands)
         "      2166  fd 04 4b 69 63 6b               0  1:1        text \"Kick\"\n"
         "      2172  75 10                           0  1:1        rest 16\n"
         "      2174  73 01                          16  1:1+16     voice 1 (\"KICK.PCM\")\n"
-        "      2176  fc 24                          16  1:1+16     drum-pitch 36 (C3)\n"
+        "      2176  fc 24                          16  1:1+16     drum-pitch 36 (C2)\n"
         "      2178  7f 00                          16  1:1+16     key-mode 0\n"
         "      2180  7b 01                          16  1:1+16     drum-flag 1\n"
         "      2182  78 11                          16  1:1+16     envelope 2\n"
         "      2184  70 f0                          16  1:1+16     pan -16\n"
         "      2186  72 02 01                       16  1:1+16     drum-mode 02 01\n"
         "      2189  6d 7a                          16  1:1+16     level 122\n"
-        "      2191  a4                             16  1:1+16     note C3 24 (default)\n"
-        "      2192  24                             40  1:2+16     note C3, open at the end (no length)\n"
+        "      2191  a4                             16  1:1+16     note C2 24 (default)\n"
+        "      2192  24                             40  1:2+16     note C2, open at the end (no length)\n"
         "      2193  ff ff                          40  1:2+16     end\n";
     EXPECT_EQ(listing.text, expected);
 }
@@ -114,6 +115,17 @@ TEST(FmListing, FixtureHoldsEveryCommandOfTheTable)
                 seen.insert(item.byte);
     for (const CommandInfo* c = command_table_begin(); c != command_table_end(); ++c)
         EXPECT_TRUE(seen.count(c->byte)) << "no " << c->name << " in the fixture";
+}
+
+// The player has an entry for every command of the format and for nothing
+// else: a new command must be given its place in a playback.
+TEST(FmPlayback, KnowsEveryCommandOfTheTableAndNoOtherByte)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool command = find_command(static_cast<std::uint8_t>(byte)) != nullptr;
+        EXPECT_EQ(find_played_command(static_cast<std::uint8_t>(byte)) != nullptr, command)
+            << "byte " << byte << (command ? " is a command the player does not know" : " is no command");
+    }
 }
 
 TEST(FmListing, ChannelThatCannotBeWalkedIsListedUpToTheFault)
@@ -158,17 +170,17 @@ TEST(FmListing, TimesRepeatSectionsWithoutPlayingThem)
               "      2068  e3 0a                           0  1:1        channel-mode 10\n"
               "      2070  60 02                           0  1:1        repeat 2 times\n"
               "      2072  60 03                           0  1:1        repeat 3 times\n"
-              "      2074  b0                              0  1:1        note C4 24 (default)\n"
+              "      2074  b0                              0  1:1        note C3 24 (default)\n"
               "      2075  6a 0c                          24  1:1+24     default-length 12\n"
-              "      2077  b0                             24  1:1+24     note C4 12 (default)\n"
+              "      2077  b0                             24  1:1+24     note C3 12 (default)\n"
               "      2078  61                             36  1:1+36     repeat-end (all passes done at 84, 1:2+36)\n"
-              "      2079  b0                             84  1:2+36     note C4 12 (default)\n"
+              "      2079  b0                             84  1:2+36     note C3 12 (default)\n"
               "      2080  61                             96  1:3        repeat-end (all passes done at 180, 1:4+36)\n"
-              "      2081  30 30                         180  1:4+36     note C4 48\n"
+              "      2081  30 30                         180  1:4+36     note C3 48\n"
               "      2083  61                            228  2:1+36     repeat-end (closes no repeat)\n"
-              "      2084  30 10                         228  2:1+36     note C4 16\n"
+              "      2084  30 10                         228  2:1+36     note C3 16\n"
               "      2086  60 00                         244  2:2+4      repeat 0 times\n"
-              "      2088  30 10                         244  2:2+4      note C4 16\n"
+              "      2088  30 10                         244  2:2+4      note C3 16\n"
               "      2090  61                            260  2:2+20     repeat-end (all passes done at 260, 2:2+20)\n"
               "      2091  ff ff                         260  2:2+20     end\n");
     // 255^4 x 24 ticks, then a half note.
@@ -195,7 +207,7 @@ TEST(FmListing, ItemsPastTheTickLimitShowNoTime)
     // The fifth section ends past the limit: no time for its end or after.
     EXPECT_NE(listing.text.find("      2087  61                      101478015000  528531329:1+24 repeat-end\n"
                                 "      2088  61                              -  -          repeat-end\n"
-                                "      2089  30 30                           -  -          note C4 48\n"),
+                                "      2089  30 30                           -  -          note C3 48\n"),
               std::string::npos);
 }
 
@@ -230,7 +242,7 @@ TEST(FmListing, SignaturesPlayedTooOftenLeaveTheBarsOut)
     EXPECT_EQ(listing.errors,
               std::vector<std::string>{"channel 1 at 2064: no bar numbers are shown: the playback is too long to render: "
                                        "more than 1114112 notes, events and text bytes, repeats unrolled"});
-    EXPECT_NE(listing.text.find("      2083  b0                              0  -          note C4 24 (default)\n"),
+    EXPECT_NE(listing.text.find("      2083  b0                              0  -          note C3 24 (default)\n"),
               std::string::npos)
         << listing.text;
     EXPECT_NE(listing.text.find("101478015000 ticks (-)\n"), std::string::npos);

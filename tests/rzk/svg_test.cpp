@@ -50,8 +50,8 @@ TEST(FmSvg, LabelsLanesWithPartsVoicesDrumsAndPitches)
     f.has_title = true;
     f.title = "A&B";
     f.pcm = {{0x06, "TOM.PCM"}};
-    // Three bars of 4/4 in three notes from C4 to E4; a part "<Bass" of two
-    // chord voices (track index 1) reaching from C3 to C5; a drum channel
+    // Three bars of 4/4 in three notes from C3 to E3; a part "<Bass" of two
+    // chord voices (track index 1) reaching from C2 to C4; a drum channel
     // whose pitch group stands for key 48.
     f.channels.push_back(channel("00", "30 C0 32 C0 34 C0 75 FF FF"));
     f.channels.push_back(channel("01", "FD 05 3C 42 61 73 73 24 30 3C 30 75 FF FF"));
@@ -63,9 +63,9 @@ TEST(FmSvg, LabelsLanesWithPartsVoicesDrumsAndPitches)
     EXPECT_NE(svg.find(">A&amp;B</text>"), std::string::npos);
     for (const char* label : {"1", "2 &lt;Bass voice 1", "3 &lt;Bass voice 2", "4 Hi-Mid Tom \\(TOM.PCM\\)"})
         EXPECT_EQ(lane_labels(svg, label), 1u) << label;
-    // The pitch axis: the C of each octave in a lane's range (C4 to E4, C3 to
-    // C5), or the lowest note of a lane within an octave (E3).
-    const std::pair<const char*, std::size_t> marks[] = {{"C3", 1}, {"C4", 2}, {"C5", 1}, {"E3", 1}, {"E4", 0}};
+    // The pitch axis: the C of each octave in a lane's range (C3 to E3, C2 to
+    // C4), or the lowest note of a lane within an octave (E2).
+    const std::pair<const char*, std::size_t> marks[] = {{"C2", 1}, {"C3", 2}, {"C4", 1}, {"E2", 1}, {"E3", 0}};
     for (const auto& m : marks)
         EXPECT_EQ(count(svg, std::string("text-anchor=\"end\" fill=\"#707070\">") + m.first + "</text>"), m.second)
             << m.first;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/whole_output.h"
 #include "smf_write/smf_write.h"
 
 namespace {
@@ -240,13 +241,8 @@ int main(int argc, char** argv)
         const Bytes bytes = song();
         // Written whole: an interrupted run leaves an older demo song as it was.
         install_interrupt_cleanup();
-        PlatformFile* out = create_output_file(path);
-        bool written = out && write_output_bytes(out, bytes.data(), bytes.size());
-        if (written)
-            written = commit_output_file(out);
-        else if (out)
-            discard_output_file(out);
-        if (!written) {
+        WholeOutput out(path);
+        if (!out.write(bytes.data(), bytes.size()) || !out.commit()) {
             std::fprintf(stderr, "demo_song: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -554,10 +554,13 @@ std::thread start_worker_thread(std::function<void()> work)
 {
     // The new thread inherits the mask, so no interrupt reaches it even
     // before its first instruction.
+    // A fault of its own still reaches it: a blocked one would end the
+    // program without its handler (a sanitizer's report, say).
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : kInterrupts)
-        sigaddset(&held, sig);
+    add_interrupts(held);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &before);
     std::thread thread(std::move(work));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

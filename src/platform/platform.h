@@ -56,7 +56,8 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
     return got == wanted;
 }
 
-// Interrupts (SIGINT, SIGTERM, SIGHUP, or a console break) remove every
+// Interrupts (every signal that would end the program, such as SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, or a console break) remove every
 // unfinished output (whole_output.h), then end the program as the signal
 // would. A closed pipe or an exceeded file size limit does not kill the
 // program: the write fails and is reported like any other.
@@ -84,7 +85,13 @@ struct OutputTarget {
     FileFacts facts;           // of that file
     bool directory = false;
     bool reachable = true;     // false when the name cannot be looked up (a directory that cannot be searched)
-    std::uint32_t mode = 0;    // the permission bits an existing file keeps when it is replaced
+    // A symbolic link that is not followed: one in a sticky directory that
+    // everyone may write, owned neither by the caller nor by the directory's
+    // owner (then `reachable` is false too).
+    bool refused_link = false;
+    // The permission bits an existing file keeps when it is replaced: read,
+    // write and execute (set-user-ID, set-group-ID and sticky bits never).
+    std::uint32_t mode = 0;
 };
 OutputTarget examine_output_target(const std::string& name);
 

@@ -29,15 +29,48 @@ struct PendingOutput {
 };
 PendingOutput g_pending[kPendingSlots];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program, but the two that the
+// program ignores (a closed pipe, an exceeded file size limit: the write
+// fails and is reported) and the two that cannot be caught.
+const int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
+#ifdef SIGPOLL
+                           SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                           SIGPWR,
+#endif
+};
 
-extern "C" void remove_pending_outputs(int sig)
+// What each signal did before the clean-up took it over (a sanitizer's
+// handler, say), given back when the signal comes.
+struct sigaction g_before[NSIG];
+
+void add_interrupts(sigset_t& set)
+{
+    for (int sig : kInterrupts)
+        sigaddset(&set, sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&set, sig);
+#endif
+}
+
+extern "C" void remove_pending_outputs(int sig, siginfo_t* info, void*)
 {
     for (PendingOutput& p : g_pending)
         if (p.active)
             unlink(p.path);
-    signal(sig, SIG_DFL);
-    raise(sig);
+    sigaction(sig, &g_before[sig], nullptr);
+    // A fault the program itself caused comes again when the handler returns,
+    // now to the action it had before; a signal sent is sent again.
+    const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info != nullptr &&
+                       info->si_code > 0;
+    if (!fault)
+        raise(sig);
 }
 
 // Entered before the file is made and left after it is renamed or removed,
@@ -249,10 +282,32 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
     return done;
 }
 
+namespace {
+// A link in a sticky directory that everyone may write (/tmp) is followed
+// only when it belongs to the caller or to the directory's owner, whatever
+// the system's own setting: another user could have planted it to point at
+// a file of the caller's.
+bool link_may_be_followed(const std::string& path, const struct stat& link)
+{
+    const std::size_t start = file_name_start(path);
+    const std::string directory = start == 0 ? "." : path.substr(0, start);
+    struct stat dir;
+    if (stat(directory.c_str(), &dir) != 0)
+        return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == effective_user() || link.st_uid == dir.st_uid;
+}
+}
+
 OutputTarget examine_output_target(const std::string& name)
 {
     OutputTarget target;
     target.path = name;
+    // No file has an empty name: opening one fails, so making one does too.
+    if (name.empty()) {
+        target.reachable = false;
+        return target;
+    }
     for (int hops = 0;; ++hops) {
         struct stat info;
         if (lstat(target.path.c_str(), &info) != 0) {
@@ -262,7 +317,14 @@ OutputTarget examine_output_target(const std::string& name)
         if (!S_ISLNK(info.st_mode)) {
             target.facts = facts_of(target.path, info);
             target.directory = S_ISDIR(info.st_mode);
-            target.mode = info.st_mode & 07777;
+            // Set-user-ID, set-group-ID and sticky bits are the old file's
+            // owner's to give; the new file may have another owner.
+            target.mode = info.st_mode & 0777;
+            return target;
+        }
+        if (!link_may_be_followed(target.path, info)) {
+            target.refused_link = true;
+            target.reachable = false;
             return target;
         }
         std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
@@ -301,7 +363,7 @@ PlatformFile* create_output_file(const OutputTarget& target)
         return nullptr;
     // The umask applies to the new file; a file it replaces keeps its own
     // bits, set again where the umask took some away.
-    if (target.facts.exists && ((mode & 07000) != 0 || (mode & process_umask()) != 0))
+    if (target.facts.exists && (mode & process_umask()) != 0)
         fchmod(fd, mode);
     return new PlatformFile{fd, false, made, target.path, slot, false};
 }
@@ -341,16 +403,19 @@ void discard_output_file(PlatformFile* file)
 
 void install_interrupt_cleanup()
 {
-    for (int sig : kInterrupts) {
-        struct sigaction now;
+    sigset_t all;
+    sigemptyset(&all);
+    add_interrupts(all);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&all, sig) != 1 || sigaction(sig, nullptr, &g_before[sig]) != 0)
+            continue;
         // An interrupt the caller chose to ignore (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+        if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN)
             continue;
         struct sigaction handler {};
-        handler.sa_handler = remove_pending_outputs;
-        sigemptyset(&handler.sa_mask);
-        for (int other : kInterrupts)
-            sigaddset(&handler.sa_mask, other);
+        handler.sa_sigaction = remove_pending_outputs;
+        handler.sa_flags = SA_SIGINFO;
+        handler.sa_mask = all;
         sigaction(sig, &handler, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
@@ -489,10 +554,13 @@ std::thread start_worker_thread(std::function<void()> work)
 {
     // The new thread inherits the mask, so no interrupt reaches it even
     // before its first instruction.
+    // A fault of its own still reaches it: a blocked one would end the
+    // program without its handler (a sanitizer's report, say).
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : kInterrupts)
-        sigaddset(&held, sig);
+    add_interrupts(held);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &before);
     std::thread thread(std::move(work));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

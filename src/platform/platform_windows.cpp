@@ -238,6 +238,11 @@ OutputTarget examine_output_target(const std::string& name)
 {
     OutputTarget target;
     target.path = name;
+    // No file has an empty name: opening one fails, so making one does too.
+    if (name.empty()) {
+        target.reachable = false;
+        return target;
+    }
     target.facts = file_facts(name);
     target.directory = target.facts.exists && is_directory(name);
     return target;
@@ -245,6 +250,8 @@ OutputTarget examine_output_target(const std::string& name)
 
 PlatformFile* create_output_file(const OutputTarget& target)
 {
+    if (!target.reachable)
+        return nullptr;
     const std::string& path = target.path;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "compare/compare_error.h"
+#include "compare/report_json.h"
 #include "compare/report_text.h"
 #include "compare_fixture.h"
+#include "base/text_format.h"
 #include "rzk/listing.h"
 #include "rzk/note_name.h"
 #include "rzk/svg_export.h"
@@ -109,6 +112,54 @@ TEST(Pairing, AReleaseEndsTheNoteOnTheFirstChannelSoundingItsKey)
         EXPECT_NE(r.length.listed[i].reason.find("same key twice: "), std::string::npos) << r.length.listed[i].reason;
         EXPECT_GT(r.length.listed[i].played_ms, i == 0 ? r.length.listed[i].written_ms : 0.0);
         EXPECT_LT(r.length.listed[i].played_ms, i == 0 ? 1e9 : r.length.listed[i].written_ms);
+    }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A tempo change every eighth note, from 100 bpm up by 0.1 bpm a change.
+TEST(Tempo, ManyChangesAreSummarisedInTheTextAndKeptInJson)
+{
+    for (int changes : {20, 21, 733}) {
+        TrackBuilder conductor = named_track("Song");
+        for (int i = 0; i < changes; ++i)
+            conductor.tempo(i == 0 ? 0 : 48, static_cast<std::uint32_t>(60000000.0 / (100.0 + 0.1 * i) + 0.5));
+        conductor.end();
+        TrackBuilder t = named_track("Piano");
+        t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+        const ComparisonReport r = compare_converted(smf_file(1, 96, {conductor, t}));
+        const std::string text = report_text(r);
+        EXPECT_EQ(occurrences(report_json(r), "\"written_bpm\""), static_cast<std::size_t>(changes));
+        const std::size_t from = text.find("6. Tempo: " + std::to_string(changes) + " changes\n");
+        const std::size_t to = text.find("7. Room");
+        ASSERT_NE(from, std::string::npos) << text;
+        const std::string section = text.substr(from, to - from);
+        EXPECT_LE(occurrences(section, " bpm played"), 20u) << section;
+        EXPECT_NE(section.find("   length: song "), std::string::npos);
+        if (changes <= 20) {
+            EXPECT_EQ(occurrences(section, " bpm played"), static_cast<std::size_t>(changes)) << changes;
+            EXPECT_EQ(section.find("largest difference"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(occurrences(section, " bpm played"), 11u) << section;   // the first 10 and the largest
+        EXPECT_NE(section.find("\n   ... and " + std::to_string(changes - 10) + " more (all of them in --json)\n"),
+                  std::string::npos)
+            << section;
+        const TempoLine* largest = &r.tempo[0];
+        for (const TempoLine& line : r.tempo)
+            if (std::abs(line.played_bpm - line.written_bpm) > std::abs(largest->played_bpm - largest->written_bpm))
+                largest = &line;
+        EXPECT_NE(section.find(format_text("   largest difference: %.2f bpm at %s: %.2f bpm written",
+                                           std::abs(largest->played_bpm - largest->written_bpm),
+                                           largest->place.position.c_str(), largest->written_bpm)),
+                  std::string::npos)
+            << section;
     }
 }
 

@@ -126,16 +126,15 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
         // Ended where the converter ends it, by another note-off of its key
         // than the one a synthesizer pairs it with.
         const std::int64_t written_end = e.note->written_end >= 0 ? e.note->written_end : m.track.end;
-        f.written_ms = ms_at(cx, e.note->start,
-                             static_cast<double>(grid_time(written_end, division_of(cx)) - e.start));
-        f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+        f.written_ms = written_ms(cx, e.note->start, written_end);
+        f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
         f.reason = kSameKeyTwice;
         if (f.written_ms != f.played_ms)
             cx.report.length.add(f);
         return;
     }
-    f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
-    f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+    f.written_ms = written_ms(cx, e.note->start, e.note->end >= 0 ? e.note->end : m.track.end);
+    f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
     f.reason = length_reason(m, e, c, played_end);
     if (!f.reason.empty()) {
         if (played_end != e.end)
@@ -163,8 +162,8 @@ void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
 {
     Finding f = note_finding(m.cx, m.track, *e.note);
-    const double shift = static_cast<double>(played(m.out, c).start) - exact_output_time(e.note->start, division_of(m.cx));
-    f.shift_ms = ms_at(m.cx, e.note->start, shift);
+    f.shift_ms = played_ms(m.cx, exact_output_time(e.note->start, division_of(m.cx)),
+                           static_cast<double>(played(m.out, c).start));
     if (e.note->start > kLastCountableTick)
         f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     m.cx.report.moved.add(f);

@@ -123,6 +123,22 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+// Held from the start over a change from 100 to 150 bpm in bar 2 and left
+// sounding to the end of its track, a note of two bars lasts 2.4 s and 1.6 s
+// (the tempo where it starts would make it 4.8 s). The converter writes it
+// open, played for the default length of 24 ticks at 100 bpm.
+TEST(Tempo, MillisecondsAreRealTimeThroughTheTempoMap)
+{
+    TrackBuilder conductor = named_track("Song");
+    conductor.tempo(0, 600000).tempo(384, 400000).end();
+    TrackBuilder t = named_track("Piano");
+    t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(384, {0x90, 64, 100}).event(288, {0x80, 64, 0}).end(96);
+    const ComparisonReport r = compare_converted(smf_file(1, 96, {conductor, t}));
+    ASSERT_EQ(r.length.count(), 1) << report_text(r);
+    EXPECT_DOUBLE_EQ(r.length.listed[0].written_ms, 4000.0);
+    EXPECT_DOUBLE_EQ(r.length.listed[0].played_ms, 300.0);
+}
+
 // A tempo change every eighth note, from 100 bpm up by 0.1 bpm a change.
 TEST(Tempo, ManyChangesAreSummarisedInTheTextAndKeptInJson)
 {

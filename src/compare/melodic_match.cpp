@@ -129,7 +129,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
         f.written_ms = written_ms(cx, e.note->start, written_end);
         f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
         f.reason = kSameKeyTwice;
-        if (f.written_ms != f.played_ms)
+        if (grid_time(written_end, division_of(cx)) != played_end)
             cx.report.length.add(f);
         return;
     }

@@ -116,21 +116,22 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     const PlayedNote& p = played(m.out, c);
     const std::uint64_t played_end = p.start + p.length;
     CompareContext& cx = m.cx;
-    if (played_end == e.end && !e.held && !e.note->other_release) {
+    // Ended where the converter ends it, perhaps by another note-off of its
+    // key than the one a synthesizer pairs it with.
+    const std::int64_t written_end = e.note->other_release && e.note->written_end < 0 ? m.track.end
+                                     : e.note->other_release                         ? e.note->written_end
+                                                                                     : e.note->end;
+    if (played_end == e.end && !e.held && grid_time(written_end, division_of(cx)) == played_end) {
         if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
             ++cx.report.moved_within_grid;
         return;
     }
     Finding f = note_finding(cx, m.track, *e.note);
     if (played_end == e.end && !e.held) {
-        // Ended where the converter ends it, by another note-off of its key
-        // than the one a synthesizer pairs it with.
-        const std::int64_t written_end = e.note->written_end >= 0 ? e.note->written_end : m.track.end;
         f.written_ms = written_ms(cx, e.note->start, written_end);
         f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
         f.reason = kSameKeyTwice;
-        if (grid_time(written_end, division_of(cx)) != played_end)
-            cx.report.length.add(f);
+        cx.report.length.add(f);
         return;
     }
     f.written_ms = written_ms(cx, e.note->start, e.note->end >= 0 ? e.note->end : m.track.end);

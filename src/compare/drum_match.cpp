@@ -5,7 +5,7 @@
 #include "compare/grid.h"
 #include "compare/track_times.h"
 #include "engine/drum_notes.h"
-#include "engine/wait_encoder.h"
+#include "output/format_limits.h"
 
 namespace {
 // The channel of each drum key: the next drum channel, in slot order, whose
@@ -70,7 +70,7 @@ std::string shared_channel_reason(const OutputChannel& channel, std::size_t i, s
     const PlayedNote& p = channel.notes[i];
     if (next_note_starts_at(channel, i, p.start + p.length))
         return "a melodic note of its track, put on its output channel, ends it";
-    if (p.length == static_cast<std::uint64_t>(kLengthByteLimit) && i + 1 < channel.notes.size() &&
+    if (p.length == static_cast<std::uint64_t>(fm_limits::kLongestLength) && i + 1 < channel.notes.size() &&
         channel.notes[i + 1].start < next_hit)
         return "a melodic note of its track, put on its output channel much later, makes the time to it one long rest, "
                "whose first 192 ticks the hit takes";

@@ -54,7 +54,10 @@ OutputFile read_output(const FmBytes& file)
             throw CompareError(who + play.error);
         c.drum = play.drum;
         c.end_time = play.end_time;
+        // A playback's notes grow by doubling; a million of them would keep
+        // half as much again unused for the whole comparison.
         c.notes = std::move(play.notes);
+        c.notes.shrink_to_fit();
         for (const PlayedEvent& e : play.events)
             if (e.kind == PlayedKind::Tempo)
                 c.tempi.push_back(e);
@@ -82,12 +85,12 @@ double output_seconds(const OutputTempo& tempo, std::uint64_t time)
     for (const auto& point : tempo.points) {
         if (point.first >= time)
             break;
-        seconds += static_cast<double>(point.first - from) * 60.0 / (bpm * kTicksPerQuarter);
+        seconds += static_cast<double>(point.first - from) * 60.0 / (bpm * fm_limits::kTicksPerQuarter);
         from = point.first;
         if (point.second > 0)
             bpm = tempo_bpm(static_cast<std::uint16_t>(point.second));
     }
-    return seconds + static_cast<double>(time - from) * 60.0 / (bpm * kTicksPerQuarter);
+    return seconds + static_cast<double>(time - from) * 60.0 / (bpm * fm_limits::kTicksPerQuarter);
 }
 
 std::uint64_t output_length(const OutputFile& file)

@@ -62,6 +62,10 @@ bool is_regular_file(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
+// True when writing to either name would write the same file: the files
+// their links lead to are one, or, where neither exists yet, the same name
+// in one directory (whatever it is called: "y.out", "./y.out", a link).
+bool same_output_target(const std::string& a, const std::string& b);
 
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.
@@ -83,3 +87,10 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
+// True when standard error is a terminal, where a progress line is shown.
+bool standard_error_is_terminal();
+// Libraries that run work in OpenMP threads (one a core, each reserving its
+// stack) stop the whole program when a thread cannot be made under a tight
+// memory limit. After this call, work started on the calling thread stays on
+// it; nothing happens when no OpenMP runtime is loaded.
+void keep_openmp_on_one_thread();

@@ -19,7 +19,7 @@ struct Named {
 };
 
 const Named kControllerNames[] = {
-    {0, "bank select"}, {2, "breath"}, {4, "foot pedal"}, {5, "portamento time"}, {8, "balance"},
+    {0, "bank select"}, {1, "modulation"}, {2, "breath"}, {4, "foot pedal"}, {5, "portamento time"}, {7, "volume"}, {8, "balance"}, {10, "pan"}, {11, "expression"},
     {32, "bank select LSB"}, {38, "data entry LSB"}, {64, "sustain pedal"}, {65, "portamento"},
     {66, "sostenuto"}, {67, "soft pedal"}, {71, "resonance"}, {72, "release time"}, {73, "attack time"},
     {74, "brightness"}, {84, "portamento control"}, {92, "tremolo"}, {94, "celeste"}, {95, "phaser"},
@@ -53,10 +53,15 @@ void count(std::vector<IgnoredKind>& kinds, int order, const std::string& kind, 
 }
 }
 
+std::string controller_text(int number)
+{
+    return with_name("controller " + std::to_string(number), kControllerNames, number);
+}
+
 void count_ignored_controller(std::vector<IgnoredKind>& kinds, int number, const IgnoredPlace& place)
 {
     const int order = number == kSustainPedal ? 0 : kControllerOrder + number;
-    count(kinds, order, with_name("controller " + std::to_string(number), kControllerNames, number), place);
+    count(kinds, order, controller_text(number), place);
 }
 
 void count_ignored_data_entry(std::vector<IgnoredKind>& kinds, const IgnoredPlace& place)

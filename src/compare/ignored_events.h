@@ -25,6 +25,9 @@ struct IgnoredPlace {
     std::int64_t tick = 0;
 };
 
+// "controller 7 (volume)", the name where it has one.
+std::string controller_text(int number);
+
 void count_ignored_controller(std::vector<IgnoredKind>& kinds, int number, const IgnoredPlace& place);
 // Data entry while a parameter other than the bend range is selected.
 void count_ignored_data_entry(std::vector<IgnoredKind>& kinds, const IgnoredPlace& place);

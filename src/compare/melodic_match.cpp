@@ -256,8 +256,8 @@ void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
     }
     m.starts.seal();
     group_same_keys(m);
-    for (std::int64_t tick : track.refreshes)
-        m.refreshes.insert(grid_time(tick, division_of(cx)));
+    for (const Refresh& r : track.refreshes)
+        m.refreshes.insert(grid_time(r.tick, division_of(cx)));
     m.refreshes.seal();
     std::vector<std::uint32_t> left;
     for (std::size_t i = 0; i < track.notes.size(); ++i)

@@ -289,7 +289,7 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
     switch (number) {
     case 1: case 7: case 10: case 11:
         w.track.opens_channel = true;
-        w.track.refreshes.push_back(e.tick);
+        w.track.refreshes.push_back({e.tick, static_cast<std::int16_t>(number)});
         return;
     case 91: case 93:
         return;
@@ -327,7 +327,7 @@ void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& 
         break;
     default:
         w.track.opens_channel = true;
-        w.track.refreshes.push_back(e.tick);
+        w.track.refreshes.push_back({e.tick, -1});
         break;
     }
 }

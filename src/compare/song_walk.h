@@ -48,6 +48,11 @@ struct DrumHit {
     int program = 0;             // chooses the drum set
 };
 
+struct Refresh {
+    std::int64_t tick = 0;
+    std::int16_t controller = -1;   // its number; -1 for a pitch bend
+};
+
 enum class SlotZeroKind : std::uint8_t { Tempo, TimeSignature, Name };
 
 // A command that the converter writes on the track's first channel.
@@ -67,8 +72,8 @@ struct SongTrack {
     std::vector<SlotZeroEvent> slot_zero;
     std::vector<int> drum_keys;  // in the order of their first hits
     // Controller changes and pitch bends that the converter sends again on
-    // every channel sounding a note, tied to it.
-    std::vector<std::int64_t> refreshes;
+    // every channel sounding a note, tied to it; in the order of their ticks.
+    std::vector<Refresh> refreshes;
 };
 
 struct WalkOptions {

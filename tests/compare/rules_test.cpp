@@ -179,6 +179,32 @@ TEST(Tempo, ManyChangesAreSummarisedInTheTextAndKeptInJson)
     }
 }
 
+// C4 again where C4 ends, and at that tick an event that sends the sounding
+// note again, tied: the reasons name that event.
+TEST(Reasons, ATieNamesTheEventThatMadeIt)
+{
+    const struct {
+        Bytes event;
+        const char* named;
+    } cases[] = {{{0xE0, 0x00, 0x50}, "a pitch bend"},
+                 {{0xB0, 10, 20}, "a change of controller 10 (pan)"},
+                 {{0xB0, 1, 20}, "a change of controller 1 (modulation)"}};
+    for (const auto& c : cases) {
+        TrackBuilder t = named_track("Piano");
+        t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).event(0, {0x90, 60, 100});
+        t.event(0, c.event).event(96, {0x80, 60, 0}).end();
+        const ComparisonReport r = compare_converted(song_of({t}));
+        ASSERT_EQ(r.missing.count(), 1) << c.named;
+        EXPECT_EQ(r.missing.listed[0].reason,
+                  std::string("tied to the note before it: it restarts its key where that note ends, with ") +
+                      c.named + " there");
+        ASSERT_EQ(r.length.count(), 1) << c.named;
+        EXPECT_EQ(r.length.listed[0].reason,
+                  std::string("the next note of its key starts where it ends, with ") + c.named +
+                      " there that ties the two");
+    }
+}
+
 // Tracks 1 and 2 both mark their channels 0; without a name on track 2 the
 // border lies where the channels begin to play track 2's notes.
 TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)

@@ -5,8 +5,8 @@
 Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick)
 {
     Place p;
-    p.track = track.file_track;
-    p.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
+    p.track = track.number;
+    p.track_name = cx.song.track_names[static_cast<std::size_t>(track.number)];
     p.midi_channel = midi_channel;
     p.tick = tick;
     if (tick >= 0)

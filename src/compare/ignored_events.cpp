@@ -49,7 +49,7 @@ void count(std::vector<IgnoredKind>& kinds, int order, const std::string& kind, 
             ++k.count;
             return;
         }
-    kinds.push_back({order, kind, 1, place.file_track, place.channel, place.tick});
+    kinds.push_back({order, kind, 1, place.track, place.channel, place.tick});
 }
 }
 

@@ -8,7 +8,7 @@
 
 // Where a finding stands in the song.
 struct Place {
-    int track = 0;               // the song's track, from 1; 0 for none
+    int track = 0;               // the track as the converter counts it, from 1; 0 for none
     std::string track_name;
     int midi_channel = 0;        // the song's MIDI channel 1..16; 0 for none
     std::int64_t tick = -1;      // song ticks; -1 for no time
@@ -67,7 +67,8 @@ struct RoomLine {
 struct ComparisonReport {
     std::string song_path;
     int format = 1;
-    int song_tracks = 0;
+    int song_tracks = 0;                     // track chunks of the file
+    int converted_tracks = 0;                // the tracks the converter converts (a format 0 file split)
     int division = 0;
     std::string fm_path;
     int channels = 0;

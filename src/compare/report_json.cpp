@@ -226,6 +226,7 @@ std::string report_json(const ComparisonReport& r)
     song.add_name("file", "path_bytes", r.song_path);
     song.add("format", r.format);
     song.add("tracks", r.song_tracks);
+    song.add("converted_tracks", r.converted_tracks);
     song.add("division", r.division);
     output.add_name("file", "path_bytes", r.fm_path);
     output.add("channels", r.channels);

@@ -129,8 +129,11 @@ std::string room_line(const RoomLine& r)
 
 void heading(std::string& out, const ComparisonReport& r)
 {
-    out += format_text("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
-                       r.song_tracks, r.song_tracks == 1 ? "" : "s", r.division);
+    const std::string split =
+        r.format == 0 ? format_text(" split into %d track%s", r.converted_tracks, r.converted_tracks == 1 ? "" : "s")
+                      : std::string();
+    out += format_text("Song: %s (format %d, %d track%s%s, %d ticks per quarter note)\n", r.song_path.c_str(),
+                       r.format, r.song_tracks, r.song_tracks == 1 ? "" : "s", split.c_str(), r.division);
     out += format_text("Output: %s (%d output channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"

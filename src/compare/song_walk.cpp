@@ -82,7 +82,7 @@ void latch_program(const FileState& f, TrackWalk& w, int channel)
 
 IgnoredPlace place_of(const TrackWalk& w, int channel, std::int64_t tick)
 {
-    return {w.track.file_track, channel, tick};
+    return {w.track.number, channel, tick};
 }
 
 void free_slot(Slots& s, std::size_t slot)
@@ -370,8 +370,8 @@ void meta(SongData& song, TrackWalk& w, const SongEvent& e)
         t.opens_channel = true;
         break;
     case 0x03:
-        if (song.track_names[static_cast<std::size_t>(t.file_track)].empty())
-            song.track_names[static_cast<std::size_t>(t.file_track)] = e.data;
+        if (song.track_names[static_cast<std::size_t>(t.number)].empty())
+            song.track_names[static_cast<std::size_t>(t.number)] = e.data;
         if (names_drum_track(reinterpret_cast<const std::uint8_t*>(e.data.data()), e.data.size()))
             w.drum_track = true;
         if (t.number >= 2) {
@@ -414,10 +414,9 @@ SongData walk_song(SmfReader& reader, const WalkOptions& options)
     SongData song;
     song.layout = read_song_layout(reader);
     song.timeline.division = song.layout.division;
-    int file_tracks = 1;
     for (const SongTrackSpan& span : song.layout.tracks)
-        file_tracks = std::max(file_tracks, span.file_track);
-    song.track_names.assign(static_cast<std::size_t>(file_tracks) + 1, std::string());
+        song.file_tracks = std::max(song.file_tracks, span.file_track);
+    song.track_names.assign(song.layout.tracks.size() + 1, std::string());
     FileState file;
     TrackCursor cursor;
     for (const SongTrackSpan& span : song.layout.tracks) {

@@ -87,7 +87,10 @@ struct SongData {
     SongLayout layout;
     SongTimeline timeline;
     std::vector<SongTrack> tracks;
-    std::vector<std::string> track_names;   // by file track, from 1 (index 0 unused)
+    int file_tracks = 1;                    // the track chunks of the file
+    // By track as the converter counts them (a format 0 file as the tracks
+    // of its split), from 1 (index 0 unused): the first name of each.
+    std::vector<std::string> track_names;
     std::vector<IgnoredKind> ignored;       // sorted
 };
 

@@ -14,6 +14,7 @@
 #include "rzk/listing.h"
 #include "rzk/note_name.h"
 #include "rzk/svg_export.h"
+#include "support/convert.h"
 
 namespace {
 // C4 released while the pedal is down, which goes up a half note later.
@@ -177,6 +178,52 @@ TEST(Tempo, ManyChangesAreSummarisedInTheTextAndKeptInJson)
                   std::string::npos)
             << section;
     }
+}
+
+// A format 0 song on three MIDI channels, with a text event: the converter
+// splits it into the conductor track (with the name), the track of the other
+// meta events and one track for each channel, and the report numbers and
+// names its findings and room lines as the converter's "trk" lines do.
+TEST(Tracks, AFormatZeroSongIsReportedAsTheTracksOfItsSplit)
+{
+    TrackBuilder t = named_track("Whole");
+    t.tempo(0, 500000).meta_text(0, 0x01, "verse");
+    for (int c = 0; c < 3; ++c)
+        t.event(0, {0xC0 | c, 0}).event(0, {0x90 | c, 60 + 2 * c, 100});
+    t.event(0, {0xB0, 64, 127});   // ignored, on MIDI channel 1
+    for (int c = 0; c < 3; ++c)
+        t.event(c == 0 ? 96 : 0, {0x80 | c, 60 + 2 * c, 0});
+    t.event(0, {0x92, 64, 100}).end();   // left sounding, on MIDI channel 3
+    const Bytes smf = smf_file(0, 96, {t});
+    const Configuration config = fixture_config();
+    const Converted converted = convert(smf, config, fixture_settings());
+    const ComparisonReport r = compare_bytes(smf, converted.image, &config);
+
+    // The tracks the converter printed, and their names.
+    std::vector<std::string> printed;
+    for (std::size_t at = converted.console.find("trk "); at != std::string::npos;
+         at = converted.console.find("trk ", at + 1))
+        printed.push_back(converted.console.substr(at, converted.console.find('\n', at) - at));
+    ASSERT_EQ(printed.size(), 5u) << converted.console;
+    EXPECT_NE(printed[0].find("\"Whole\""), std::string::npos);
+    for (std::size_t i = 1; i < printed.size(); ++i)
+        EXPECT_EQ(printed[i].find('"'), std::string::npos) << printed[i];
+    EXPECT_EQ(r.converted_tracks, 5);
+    EXPECT_EQ(r.song_tracks, 1);
+
+    std::vector<std::pair<int, std::string>> slots;
+    for (const RoomLine& line : r.room)
+        if (line.what == "slots")
+            slots.push_back({line.track, line.track_name});
+    const std::vector<std::pair<int, std::string>> expected = {{1, "Whole"}, {3, ""}, {4, ""}, {5, ""}};
+    EXPECT_EQ(slots, expected);
+    ASSERT_EQ(r.length.count(), 1);
+    EXPECT_EQ(r.length.listed[0].place.track, 5);
+    EXPECT_EQ(r.length.listed[0].place.midi_channel, 3);
+    ASSERT_EQ(r.ignored.size(), 2u);
+    for (const IgnoredLine& i : r.ignored)
+        EXPECT_EQ(i.first.track, i.kind == "controller 64 (sustain pedal)" ? 3 : 2) << i.kind;
+    EXPECT_NE(report_text(r).find("(format 0, 1 track split into 5 tracks, "), std::string::npos);
 }
 
 // C4 again where C4 ends, and at that tick an event that sends the sounding

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compare/advice.h"
 #include "compare/compare_context.h"
 #include "compare/compare_error.h"
 #include "compare/config_check.h"
@@ -130,5 +131,6 @@ ComparisonReport compare_song(const CompareInput& input)
     check_tempo(cx);
     check_room(cx);
     check_configuration(cx);
+    give_advice(cx);
     return report;
 }

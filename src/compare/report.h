@@ -64,6 +64,13 @@ struct RoomLine {
     bool warning = false;        // 90 % or more
 };
 
+// One change the musician can make: its kind, where, and what to do.
+struct AdviceLine {
+    std::string kind;            // "sustain_pedal", "tempo", "drum_rule", "configuration_row", "folded_keys"
+    Place place;
+    std::string text;
+};
+
 struct ComparisonReport {
     std::string song_path;
     int format = 1;
@@ -90,6 +97,7 @@ struct ComparisonReport {
     bool config_checked = false;             // 8
     FindingList configuration;
     FindingList unexplained;
+    std::vector<AdviceLine> advice;          // what to change
 };
 
 long room_warnings(const ComparisonReport& report);

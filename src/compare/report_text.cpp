@@ -211,6 +211,9 @@ void later_sections(std::string& out, const ComparisonReport& r)
     }
     out += "Unexplained: " + count_or_none(static_cast<std::size_t>(r.unexplained.count())) + "\n";
     notes_section(out, r.unexplained, unexplained_detail);
+    out += "What to change: " + count_or_none(r.advice.size()) + "\n";
+    for (const AdviceLine& a : r.advice)
+        out += "   " + (a.place.track > 0 ? place_text(a.place) + ": " : std::string()) + a.text + "\n";
 }
 }
 

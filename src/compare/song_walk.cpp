@@ -68,10 +68,14 @@ std::vector<OpenNote>& open_notes(TrackWalk& w, int channel, int key)
     return w.open[static_cast<std::size_t>((channel - 1) * kKeyValues + key + 1)];
 }
 
+bool rhythm_part(const FileState& f, int channel)
+{
+    return std::find(f.rhythm_channels.begin(), f.rhythm_channels.end(), channel) != f.rhythm_channels.end();
+}
+
 bool is_drum(const FileState& f, const TrackWalk& w, int channel)
 {
-    return channel == kDrumChannel || w.drum_track ||
-           std::find(f.rhythm_channels.begin(), f.rhythm_channels.end(), channel) != f.rhythm_channels.end();
+    return channel == kDrumChannel || w.drum_track || rhythm_part(f, channel);
 }
 
 void latch_program(const FileState& f, TrackWalk& w, int channel)
@@ -252,6 +256,11 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
             w.track.drum_keys.push_back(e.data1);
         list.push_back({true, w.track.hits.size()});
         w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
+        if (w.drum_track && channel != kDrumChannel && !rhythm_part(f, channel)) {
+            NamedDrums& d = w.track.named_drums;
+            if (d.hits++ == 0)
+                d = {1, channel, w.track_program, e.tick};
+        }
         drum_hit(w, e.data1);
     } else {
         end_held_key(w, channel, e.data1, e.tick);
@@ -306,10 +315,15 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
     default:
         break;
     }
-    if (number == kPedal && options.pedal_applied)
+    if (number == kPedal && options.pedal_applied) {
         pedal(w, channel, e.data2, e.tick);
-    else
-        count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
+        return;
+    }
+    count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
+    if (number == kPedal && e.data2 >= 64 && !song.pedal_pressed) {
+        song.pedal_pressed = true;
+        song.first_pedal_press = place_of(w, channel, e.tick);
+    }
 }
 
 void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)

@@ -62,6 +62,15 @@ struct SlotZeroEvent {
     std::int64_t tempo = 0;      // microseconds per quarter note
 };
 
+// Hits that are drums only because the track's name holds a drum word: on a
+// MIDI channel other than 10 and no rhythm part.
+struct NamedDrums {
+    long hits = 0;
+    int channel = 0;             // of the first
+    int program = -1;
+    std::int64_t first = -1;
+};
+
 struct SongTrack {
     int number = 1;              // counted as the converter counts tracks
     int file_track = 1;          // the track of the file it comes from
@@ -71,6 +80,7 @@ struct SongTrack {
     std::vector<DrumHit> hits;
     std::vector<SlotZeroEvent> slot_zero;
     std::vector<int> drum_keys;  // in the order of their first hits
+    NamedDrums named_drums;
     // Controller changes and pitch bends that the converter sends again on
     // every channel sounding a note, tied to it; in the order of their ticks.
     std::vector<Refresh> refreshes;
@@ -92,6 +102,9 @@ struct SongData {
     // of its split), from 1 (index 0 unused): the first name of each.
     std::vector<std::string> track_names;
     std::vector<IgnoredKind> ignored;       // sorted
+    // The first press of a sustain pedal that the conversion ignores.
+    bool pedal_pressed = false;
+    IgnoredPlace first_pedal_press;
 };
 
 // Throws CompareError for a file that cannot be read as a song.

@@ -252,6 +252,75 @@ TEST(Reasons, ATieNamesTheEventThatMadeIt)
     }
 }
 
+// Songs at 115 bpm, which the driver plays as written (tempo value 30), each
+// made to need one kind of advice or none.
+Bytes at_115_bpm(const std::vector<TrackBuilder>& tracks)
+{
+    TrackBuilder conductor = named_track("Song");
+    conductor.tempo(0, 521739).end();
+    std::vector<TrackBuilder> all = {conductor};
+    all.insert(all.end(), tracks.begin(), tracks.end());
+    return smf_file(1, 96, all);
+}
+
+TrackBuilder one_note(const std::string& name, int channel, int program, int key, const Bytes& before = {})
+{
+    TrackBuilder t = named_track(name);
+    t.event(0, {0xC0 | (channel - 1), program});
+    if (!before.empty())
+        t.event(0, before);
+    t.event(0, {0x90 | (channel - 1), key, 100}).event(96, {0x80 | (channel - 1), key, 0}).end();
+    return t;
+}
+
+TEST(Advice, EachKindWhereASongNeedsItAndNowhereElse)
+{
+    TrackBuilder at_120 = named_track("Song");
+    at_120.tempo(0, 500000).end();
+    const struct {
+        const char* name;
+        Bytes song;
+        std::int16_t sustain;
+        std::vector<std::string> kinds;
+        const char* says;   // a part of the first line's text
+    } cases[] = {
+        {"plain", at_115_bpm({one_note("Piano", 1, 0, 60)}), 0, {}, ""},
+        {"120 bpm", smf_file(1, 96, {at_120, one_note("Piano", 1, 0, 60)}), 0, {"tempo", "tempo"},
+         "120.00 bpm plays at 123.21 bpm: write 118.97 bpm instead (504348 microseconds a quarter note, tempo value 29)"},
+        {"pedal pressed", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 127})}), 0, {"sustain_pedal"},
+         "add \"*sustain 1\" to the configuration"},
+        {"pedal pressed and applied", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 127})}), 1, {}, ""},
+        {"pedal only lifted", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 0})}), 0, {}, ""},
+        // Key 60 of the drum set has no row either.
+        {"drums by name", at_115_bpm({one_note("Drums", 6, 48, 60)}), 0, {"drum_rule", "configuration_row"},
+         "1 note is played as drum hits, one output channel to each key, because the track's name holds a drum "
+         "word, though MIDI channel 6 is no drum part and program 48 is melodic"},
+        {"drums on channel 10", at_115_bpm({one_note("Drums", 10, 0, 36)}), 0, {}, ""},
+        {"program without a row", at_115_bpm({one_note("Organ", 1, 19, 60)}), 0, {"configuration_row"},
+         "program 19 has no row: extend the *program section with rows up to program 19"},
+        {"drum key without a row", at_115_bpm({one_note("Kit", 10, 0, 40)}), 0, {"configuration_row"},
+         "drum key 40 has no row"},
+        {"folded", at_115_bpm({one_note("Piano", 1, 0, 100)}), 0, {"folded_keys"},
+         "1 note of program 0 from key 100 to 100 fold by octaves (octave shift 1 keeps keys 0 to 95): transpose "
+         "them 1 octave down, or give the program an octave shift of 0 in its row"},
+    };
+    for (const auto& c : cases) {
+        Configuration config = fixture_config();
+        config.sustain = c.sustain;
+        const ComparisonReport r = compare_bytes(c.song, convert_song(c.song, config), &config);
+        std::vector<std::string> kinds;
+        for (const AdviceLine& a : r.advice)
+            kinds.push_back(a.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.name << "\n" << report_text(r);
+        if (!r.advice.empty()) {
+            EXPECT_NE(r.advice[0].text.find(c.says), std::string::npos) << c.name << ": " << r.advice[0].text;
+        }
+        const std::string text = report_text(r);
+        EXPECT_NE(text.find(r.advice.empty() ? "\nWhat to change: none\n" : "\nWhat to change: "), std::string::npos)
+            << c.name;
+    }
+}
+
 // Tracks 1 and 2 both mark their channels 0; without a name on track 2 the
 // border lies where the channels begin to play track 2's notes.
 TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)

@@ -213,7 +213,7 @@ TEST(Tracks, AFormatZeroSongIsReportedAsTheTracksOfItsSplit)
 
     std::vector<std::pair<int, std::string>> slots;
     for (const RoomLine& line : r.room)
-        if (line.what == "slots")
+        if (line.kind == RoomKind::Slots)
             slots.push_back({line.track, line.track_name});
     const std::vector<std::pair<int, std::string>> expected = {{1, "Whole"}, {3, ""}, {4, ""}, {5, ""}};
     EXPECT_EQ(slots, expected);
@@ -339,7 +339,7 @@ TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)
         EXPECT_EQ(r.missing.count(), 0) << chord << " notes in track 1";
         std::vector<int> tracks;
         for (const RoomLine& line : r.room)
-            if (line.what == "channel")
+            if (line.kind == RoomKind::Channel)
                 tracks.push_back(line.track);
         std::vector<int> expected(static_cast<std::size_t>(chord), 1);
         expected.insert(expected.end(), {2, 2});

@@ -1,0 +1,33 @@
+# Lays out the page's folder: the page, the module the build made, the
+# synthesizer from the npm packages, the SoundFont, the bundled examples and
+# the licences of what the folder carries. Everything the page loads is in it.
+foreach(var SITE PAGE MODULE_DIR NODE_MODULES SOUNDFONT SOUNDFONT_COPYRIGHT GPL2 EXAMPLES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+set(synth "${NODE_MODULES}/js-synthesizer")
+foreach(needed "${synth}/dist/js-synthesizer.min.js" "${SOUNDFONT}")
+  if(NOT EXISTS "${needed}")
+    message(FATAL_ERROR "${needed} is missing: `make web` installs what the page needs")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${SITE}")
+file(MAKE_DIRECTORY "${SITE}/vendor" "${SITE}/soundfont" "${SITE}/licences")
+file(GLOB page_files "${PAGE}/*")
+file(COPY ${page_files} DESTINATION "${SITE}")
+file(COPY "${MODULE_DIR}/ostrel.mjs" "${MODULE_DIR}/ostrel.wasm" "${MODULE_DIR}/rzkdump.mjs" "${MODULE_DIR}/rzkdump.wasm"
+     DESTINATION "${SITE}")
+file(COPY "${EXAMPLES}/rzk.cfg" "${EXAMPLES}/demo.mid" DESTINATION "${SITE}")
+configure_file("${synth}/dist/js-synthesizer.min.js" "${SITE}/vendor/js-synthesizer.min.js" COPYONLY)
+file(GLOB fluidsynth_builds "${synth}/externals/libfluidsynth-*.js")
+list(FILTER fluidsynth_builds EXCLUDE REGEX "with-libsndfile")
+list(SORT fluidsynth_builds COMPARE NATURAL ORDER DESCENDING)
+list(GET fluidsynth_builds 0 fluidsynth)
+configure_file("${fluidsynth}" "${SITE}/vendor/libfluidsynth.js" COPYONLY)
+configure_file("${SOUNDFONT}" "${SITE}/soundfont/TimGM6mb.sf2" COPYONLY)
+configure_file("${synth}/LICENSE" "${SITE}/licences/js-synthesizer.txt" COPYONLY)
+configure_file("${synth}/externals/LICENSE.fluidsynth.txt" "${SITE}/licences/fluidsynth.txt" COPYONLY)
+configure_file("${SOUNDFONT_COPYRIGHT}" "${SITE}/licences/TimGM6mb-copyright.txt" COPYONLY)
+configure_file("${GPL2}" "${SITE}/licences/GPL-2.txt" COPYONLY)

@@ -240,7 +240,7 @@ TEST_F(FmWav, ALoudChordIsScaledToPeakBelowFullScaleUnlessTheGainIsGiven)
     EXPECT_GT(std::stod(m[1]), 0.0);
 
     const WavImage loud = render_channels(chord, {"--gain", "20"});
-    ASSERT_TRUE(std::regex_match(run_.output, m, std::regex(R"(song\.wav: 0:0\d, peak \d+\.\d dBFS, gain \+20\.0 dB, (\d+) samples clipped\n)")))
+    ASSERT_TRUE(std::regex_match(run_.output, m, std::regex(R"(song\.wav: 0:0\d, peak \+\d+\.\d dBFS, gain \+20\.0 dB, (\d+) samples clipped\n)")))
         << run_.output;
     const long clipped = std::stol(m[1]);
     const long at_full_scale = std::count_if(loud.samples.begin(), loud.samples.end(),

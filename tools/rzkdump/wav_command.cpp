@@ -131,7 +131,7 @@ std::string wav_summary_line(const WavJob& job)
 {
     const WavSummary& s = job.summary;
     std::string line = job.path + ": " + minutes_and_seconds(static_cast<double>(s.frames) / kWavSampleRate);
-    line += s.peak > 0 ? format_text(", peak %.1f dBFS", 20.0 * std::log10(s.peak)) : std::string(", silent");
+    line += s.peak > 0 ? format_text(", peak %+.1f dBFS", 20.0 * std::log10(s.peak)) : std::string(", silent");
     line += format_text(", gain %+.1f dB", s.gain_db);
     if (s.scaled)
         line += format_text(" (scaled to peak at %.0f dBFS)", kPeakCeilingDbfs);

@@ -61,6 +61,10 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
 // would. A closed pipe or an exceeded file size limit does not kill the
 // program: the write fails and is reported like any other.
 void install_interrupt_cleanup();
+// True when the write that just failed went to a pipe whose reader has
+// gone (the reader of a listing stopped early), not to a full or broken
+// device.
+bool write_failed_on_closed_pipe();
 
 // What the program may do with an existing file, without opening it.
 struct FileFacts {
@@ -133,3 +137,7 @@ void* load_shared_library(const std::string& name, std::string& error);
 // The address of a function of a loaded library (or of a library it
 // loaded), or nullptr.
 void* shared_library_function(void* library, const char* name);
+
+// The processors this program may run on (its affinity where the system
+// tells it), at least 1.
+unsigned usable_processors();

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -309,6 +310,11 @@ void install_interrupt_cleanup()
     SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
 }
 
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
+}
+
 FileFacts file_facts(const std::string& path)
 {
     FileFacts facts;
@@ -454,4 +460,10 @@ void* load_shared_library(const std::string& name, std::string& error)
 void* shared_library_function(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+unsigned usable_processors()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
 }

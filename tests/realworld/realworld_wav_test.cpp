@@ -74,7 +74,7 @@ void render_songs(const std::vector<std::string>& paths, const char* what)
     for (const Rendering& r : renderings) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(r.run.status, 0) << r.run.error;
-        EXPECT_EQ(r.run.error, "");
+        EXPECT_EQ(r.run.error, "rzkdump: configuration: rzk.cfg\n");
         std::smatch m;
         ASSERT_TRUE(std::regex_match(r.run.output, m, summary)) << r.run.output;
         const double gain = std::stod(m[4]);

@@ -137,6 +137,14 @@ void keep_openmp_on_one_thread();
 // never reach it, so the clean-up of unfinished outputs always runs on the
 // thread that makes and completes them.
 std::thread start_worker_thread(std::function<void()> work);
+// A shared library loaded while the program runs, by its file name as the
+// system's loader finds it, and never unloaded: nullptr when it cannot be
+// loaded, and then `error` says why.
+void* load_shared_library(const std::string& name, std::string& error);
+// The address of a function of a loaded library (or of a library it
+// loaded), or nullptr.
+void* shared_library_function(void* library, const char* name);
+
 // The processors this program may run on (its affinity where the system
 // tells it), at least 1.
 unsigned usable_processors();

@@ -456,6 +456,19 @@ std::thread start_worker_thread(std::function<void()> work)
     return std::thread(std::move(work));
 }
 
+void* load_shared_library(const std::string& name, std::string& error)
+{
+    HMODULE library = LoadLibraryA(name.c_str());
+    if (!library)
+        error = "cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(library);
+}
+
+void* shared_library_function(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
 unsigned usable_processors()
 {
     const unsigned count = std::thread::hardware_concurrency();

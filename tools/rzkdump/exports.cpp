@@ -168,7 +168,7 @@ int run_exports(const CommandLine& line)
     }
     if (!write_outputs(outputs, wav))
         return kBadFile;
-    if (wav.synth)
+    if (wav.written)
         std::fputs(wav_summary_line(wav).c_str(), stdout);
     return kOk;
 }

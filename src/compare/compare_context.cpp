@@ -14,6 +14,13 @@ Place place_of(const CompareContext& cx, const SongTrack& track, int channel, st
     return p;
 }
 
+int first_channel_of(const CompareContext& cx, const SongTrack& track)
+{
+    const std::size_t t = static_cast<std::size_t>(track.number - 1);
+    return t < cx.assignment.of_track.size() && !cx.assignment.of_track[t].empty() ? cx.assignment.of_track[t].front()
+                                                                                   : -1;
+}
+
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks)
 {
     return output_ticks_ms(cx.song.timeline, tick, output_ticks);

@@ -28,6 +28,8 @@ struct CompareContext {
 };
 
 Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick);
+// The first output channel the track became (from 0), -1 when none.
+int first_channel_of(const CompareContext& cx, const SongTrack& track);
 // Milliseconds of a span of output ticks at the song's tempo at `tick`.
 double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
 int division_of(const CompareContext& cx);

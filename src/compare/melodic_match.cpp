@@ -51,12 +51,17 @@ Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicN
     return e;
 }
 
-Finding note_finding(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+Finding note_finding(const CompareContext& cx, const SongTrack& track, const Expected& e)
 {
+    const MelodicNote& n = *e.note;
     Finding f;
     f.place = place_of(cx, track, n.channel, n.start);
     f.key = n.key;
     f.program = n.program_on;
+    f.roll.channel = first_channel_of(cx, track);
+    f.roll.start = static_cast<std::int64_t>(e.start);
+    f.roll.end = static_cast<std::int64_t>(e.end);
+    f.roll.pitch = e.pitch;
     return f;
 }
 
@@ -119,7 +124,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
             ++cx.report.moved_within_grid;
         return;
     }
-    Finding f = note_finding(cx, m.track, *e.note);
+    Finding f = note_finding(cx, m.track, e);
     f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
     f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
     f.reason = length_reason(m, e, c, played_end);
@@ -137,7 +142,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
 
 void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 {
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     f.reason = reason;
     if (f.reason.empty()) {
         f.what = "missing";
@@ -148,9 +153,10 @@ void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 
 void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
 {
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     const double shift = static_cast<double>(played(m.out, c).start) - exact_output_time(e.note->start, division_of(m.cx));
     f.shift_ms = ms_at(m.cx, e.note->start, shift);
+    f.roll.played = static_cast<std::int64_t>(played(m.out, c).start);
     if (e.note->start > kLastCountableTick)
         f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     m.cx.report.moved.add(f);
@@ -164,7 +170,7 @@ void report_folded(TrackMatch& m, const Expected& e)
 {
     if (e.folded == e.note->key)
         return;
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     f.octaves = (e.folded - e.note->key) / 12;
     m.cx.report.folded.add(f);
 }
@@ -174,7 +180,7 @@ bool match_in_place(TrackMatch& m, const Expected& e)
 {
     report_folded(m, e);
     if (!e.held && e.start == e.end) {
-        Finding f = note_finding(m.cx, m.track, *e.note);
+        Finding f = note_finding(m.cx, m.track, e);
         f.reason = "released at the tick it started";
         m.cx.report.missing.add(f);
         return true;

@@ -91,7 +91,8 @@ bool read_meta(TrackCursor& c, SongEvent& e)
         return false;
     if (e.length < 0)
         e.length = read_vlq(*c.reader);
-    const bool kept = type == 0x51 || type == 0x58 || type == 0x03;
+    // Markers and cue points for the piano roll's time axis.
+    const bool kept = type == 0x51 || type == 0x58 || type == 0x03 || type == 0x06 || type == 0x07;
     if (!kept) {
         skip_bytes(*c.reader, e.length);
         return true;

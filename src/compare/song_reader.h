@@ -19,7 +19,7 @@ struct SongEvent {
     std::uint8_t data1 = 0;    // channel data; the meta type; the stray byte
     std::uint8_t data2 = 0;
     std::int32_t length = 0;   // meta and system exclusive data length
-    // The data kept: a name's first 511 bytes, tempo and time signature
+    // The data kept: the first 511 bytes of a name, marker or cue point, tempo and time signature
     // bytes, the ten bytes of a system exclusive message of that length.
     std::string data;
 };

@@ -231,6 +231,11 @@ void meta(SongData& song, TrackWalk& w, const SongEvent& e)
             t.opens_channel = true;
         }
         break;
+    case 0x06:
+    case 0x07:
+        song.markers.push_back({e.tick, e.data, e.data1 == 0x07});
+        count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
+        break;
     default:
         count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
         break;

@@ -74,6 +74,12 @@ struct SongData {
     std::vector<SongTrack> tracks;
     std::vector<std::string> track_names;   // by file track, from 1 (index 0 unused)
     std::vector<IgnoredKind> ignored;       // sorted
+    struct Marker {
+        std::int64_t tick = 0;
+        std::string text;
+        bool cue = false;
+    };
+    std::vector<Marker> markers;            // markers and cue points, by track and time
 };
 
 // Throws CompareError for a file that cannot be read as a song.

@@ -9,6 +9,7 @@
 #include "compare/compare_error.h"
 #include "compare/report_json.h"
 #include "compare/report_text.h"
+#include "compare/roll_findings.h"
 #include "config/config_reader.h"
 #include "driver/config_lookup.h"
 #include "base/console.h"
@@ -151,4 +152,23 @@ int run_compare(int argc, char** argv)
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         return failure("standard output cannot be written");
     return options.strict && has_strict_findings(report) ? kStrictFindings : kCompared;
+}
+
+RollMarks song_marks(const std::string& song_path, const FmBytes& fm, const std::string& fm_path,
+                     const Configuration* config, const std::string& config_path)
+{
+    CompareInput input;
+    input.song_path = song_path;
+    input.fm_path = fm_path;
+    input.fm = fm;
+    input.config = config;
+    input.config_path = config_path;
+    std::string problem;
+    if (!read_input(song_path, kLargestSong, input.song, problem))
+        throw FmError(problem);
+    try {
+        return roll_marks(compare_song(input));
+    } catch (const CompareError& e) {
+        throw FmError(e.what());
+    }
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -138,6 +139,7 @@ struct Options {
     std::string wav_path;
     std::string soundfont;
     std::string config_name;
+    std::string song_path;
     std::vector<std::string> files;
 };
 
@@ -298,14 +300,29 @@ std::string find_soundfont(const Options& options)
     return std::string();
 }
 
-std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, const std::string& soundfont)
+// The picture, with the marks of the song's comparison when --song names one.
+std::string render_svg(const FmBytes& file, const Options& options, const VoiceMap& voices,
+                       const Configuration* config, const std::string& config_path)
+{
+    if (options.song_path.empty())
+        return export_svg(file, voices);
+    const RollMarks marks = song_marks(options.song_path, file, options.files.front(), config, config_path);
+    return export_svg(file, voices, &marks);
+}
+
+std::vector<Output> requested_outputs(const Options& options, const VoiceMap& voices, const std::string& soundfont,
+                                      const Configuration* config, const std::string& config_path)
 {
     std::vector<Output> outputs;
     if (!options.midi_path.empty())
         outputs.push_back({"--midi", [&voices](const FmBytes& f) { return render_midi(f, voices); },
                            options.midi_path, std::string()});
     if (!options.svg_path.empty())
-        outputs.push_back({"--svg", export_svg, options.svg_path, std::string()});
+        outputs.push_back({"--svg",
+                           [&options, &voices, config, &config_path](const FmBytes& f) {
+                               return render_svg(f, options, voices, config, config_path);
+                           },
+                           options.svg_path, std::string()});
     if (!options.wav_path.empty())
         outputs.push_back({"--wav", [&voices, &soundfont](const FmBytes& f) { return render_wav(f, voices, soundfont); },
                            options.wav_path, std::string()});
@@ -334,13 +351,18 @@ int run_render(const Options& options)
         return kBadFile;
     VoiceMap voices;
     std::string config_path;
-    if (!options.config_name.empty() && !load_preview_config(options.config_name, voices, config_path))
-        return kBadFile;
+    auto config = std::make_unique<Configuration>();
+    if (!options.config_name.empty()) {
+        if (!load_configuration(options.config_name, *config, config_path))
+            return kBadFile;
+        voices = voice_map_of(*config);
+    }
     std::vector<std::string> inputs = options.files;
-    for (const std::string& other : {soundfont, config_path})
+    for (const std::string& other : {soundfont, config_path, options.song_path})
         if (!other.empty())
             inputs.push_back(other);
-    std::vector<Output> outputs = requested_outputs(options, voices, soundfont);
+    std::vector<Output> outputs =
+        requested_outputs(options, voices, soundfont, options.config_name.empty() ? nullptr : config.get(), config_path);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::string refusal =
             output_refusal(outputs[i], options, inputs, std::vector<Output>(outputs.begin(), outputs.begin() + i));
@@ -370,6 +392,7 @@ const ValueOption kValueOptions[] = {
     {"--wav", "an output file name", &Options::wav_path},
     {"--soundfont", "a SoundFont file name", &Options::soundfont},
     {"--config", "a configuration file name", &Options::config_name},
+    {"--song", "a MIDI file name", &Options::song_path},
 };
 
 // The option `arg` names (as "--name" or "--name=value"), or nullptr.
@@ -397,8 +420,11 @@ int check_combination(const Options& options)
         return usage_error("--force goes with --midi, --svg or --wav");
     if (!options.soundfont.empty() && options.wav_path.empty())
         return usage_error("--soundfont goes with --wav");
-    if (!options.config_name.empty() && options.midi_path.empty() && options.wav_path.empty())
-        return usage_error("--config goes with --midi or --wav");
+    if (!options.song_path.empty() && options.svg_path.empty())
+        return usage_error("--song goes with --svg");
+    if (!options.config_name.empty() && options.midi_path.empty() && options.wav_path.empty() &&
+        options.song_path.empty())
+        return usage_error("--config goes with --midi, --wav or --svg with --song");
     if (options.files.empty())
         return usage_error("no input file");
     if (!options.check && options.files.size() > 1)

@@ -17,29 +17,6 @@ std::uint8_t low_byte(int value)
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-VoiceMap voice_map_of(const Configuration& config)
-{
-    VoiceMap map;
-    map.configured = true;
-    for (int p = 0; p < 128; ++p) {
-        const ProgramRow& row = program_row(config, p);
-        map.programs.push_back({low_byte(row.pcm_number), low_byte(row.envelope + 15), row.octave});
-    }
-    // The sets that programs choose, in the order they are tried; set 0 is
-    // also the one chosen when no program matches.
-    const int sets = std::max<int>(1, std::min<int>(config.drums.count, kDrumSets));
-    for (int set = 0; set < sets; ++set) {
-        const int chooser = config.drums.count > 0 ? config.drums.program[static_cast<std::size_t>(set)] : 0;
-        const std::uint8_t program = chooser >= 0 && chooser < 128 ? static_cast<std::uint8_t>(chooser) : 0;
-        for (int key = 0; key < 128; ++key) {
-            const DrumKeyRow& row = drum_key_row(config, set, key);
-            map.drum_keys.push_back({program, static_cast<std::uint8_t>(key), low_byte(row.pcm_number),
-                                     low_byte(row.envelope + 15), low_byte(row.note)});
-        }
-    }
-    return map;
-}
-
 // Each line the reader printed, as rzkdump's own message about the file.
 void report_lines(const std::string& path, const std::string& text)
 {
@@ -80,7 +57,7 @@ ReadOutcome read_config(const std::shared_ptr<const InputFile>& file, Configurat
 }
 }
 
-bool load_preview_config(const std::string& name, VoiceMap& voices, std::string& path)
+bool load_configuration(const std::string& name, Configuration& config, std::string& path)
 {
     path = find_configuration_file(name);
     std::shared_ptr<const InputFile> file = path.empty() ? nullptr : open_input_file(path);
@@ -91,14 +68,43 @@ bool load_preview_config(const std::string& name, VoiceMap& voices, std::string&
                                   : "cannot be opened");
         return false;
     }
-    auto config = std::make_unique<Configuration>();
     std::string said;
-    const ReadOutcome outcome = read_config(file, *config, said);
+    const ReadOutcome outcome = read_config(file, config, said);
     report_lines(path, said);
     if (outcome == ReadOutcome::read_error)
         std::fprintf(stderr, "rzkdump: %s: read error\n", path.c_str());
-    if (outcome != ReadOutcome::ok)
+    return outcome == ReadOutcome::ok;
+}
+
+VoiceMap voice_map_of(const Configuration& config)
+{
+    VoiceMap map;
+    map.configured = true;
+    for (int p = 0; p < 128; ++p) {
+        const ProgramRow& row = program_row(config, p);
+        map.programs.push_back({low_byte(row.pcm_number), low_byte(row.envelope + 15), row.octave});
+    }
+    // The sets that programs choose, in the order they are tried; set 0 is
+    // also the one chosen when no program matches.
+    const int sets = std::max<int>(1, std::min<int>(config.drums.count, kDrumSets));
+    for (int set = 0; set < sets; ++set) {
+        const int chooser = config.drums.count > 0 ? config.drums.program[static_cast<std::size_t>(set)] : 0;
+        const std::uint8_t program = chooser >= 0 && chooser < 128 ? static_cast<std::uint8_t>(chooser) : 0;
+        for (int key = 0; key < 128; ++key) {
+            const DrumKeyRow& row = drum_key_row(config, set, key);
+            map.drum_keys.push_back({program, static_cast<std::uint8_t>(key), low_byte(row.pcm_number),
+                                     low_byte(row.envelope + 15), low_byte(row.note)});
+        }
+    }
+    return map;
+}
+
+bool load_preview_config(const std::string& name, VoiceMap& voices, std::string& path)
+{
+    auto config = std::make_unique<Configuration>();
+    if (!load_configuration(name, *config, path))
         return false;
     voices = voice_map_of(*config);
     return true;
 }
+

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/tables.h"
 #include "rzk/voice_map.h"
 
 // Fills `voices` from the configuration file `name`, and `path` with where
@@ -11,3 +12,8 @@
 // when the file cannot be found or read or has an error that would end a
 // conversion.
 bool load_preview_config(const std::string& name, VoiceMap& voices, std::string& path);
+
+// The same, keeping the configuration itself: the comparison behind
+// --svg --song reads it whole.
+bool load_configuration(const std::string& name, Configuration& config, std::string& path);
+VoiceMap voice_map_of(const Configuration& config);

@@ -165,10 +165,6 @@ RollMarks song_marks(const std::string& song_path, const FmBytes& fm, const std:
     input.config_path = config_path;
     std::string problem;
     if (!read_input(song_path, kLargestSong, input.song, problem))
-        throw FmError(problem);
-    try {
-        return roll_marks(compare_song(input));
-    } catch (const CompareError& e) {
-        throw FmError(e.what());
-    }
+        throw CompareError(problem);
+    return roll_marks(compare_song(input));
 }

@@ -16,7 +16,7 @@ int run_compare(int argc, char** argv);
 
 // For --svg --song: the marks that the comparison of the song with the .fm
 // file (its bytes `fm`) puts on the piano roll; `config` as for --compare,
-// nullptr without one. Throws FmError when the song cannot be read or
-// compared.
+// nullptr without one. Throws CompareError, its message beginning with the
+// file's name, when the song cannot be read or compared.
 RollMarks song_marks(const std::string& song_path, const FmBytes& fm, const std::string& fm_path,
                      const Configuration* config, const std::string& config_path);

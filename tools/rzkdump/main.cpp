@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/midi_render.h"
+#include "compare/compare_error.h"
 #include "compare_command.h"
 #include "driver/midi_probe.h"
 #include "output/file_layout.h"
@@ -495,6 +496,9 @@ int main(int argc, char** argv)
         return run_listing(options.files.front());
     } catch (const FmError& e) {
         report(options.files.front(), e.what());
+        return kBadFile;
+    } catch (const CompareError& e) {
+        std::fprintf(stderr, "rzkdump: %s\n", e.what());
         return kBadFile;
     } catch (const ListingCut&) {
         std::fprintf(stderr, "rzkdump: standard output cannot be written\n");

@@ -11,6 +11,7 @@
 #include "compare/octaves.h"
 #include "compare/room_check.h"
 #include "compare/tempo_check.h"
+#include "output/format_limits.h"
 
 namespace {
 bool pedal_applied(const CompareInput& input)
@@ -60,7 +61,7 @@ void report_extra_notes(CompareContext& cx, std::size_t t, const TrackOutput& ou
                 continue;
             const PlayedNote& n = out.channels[c]->notes[i];
             Finding f;
-            f.place = place_of(cx, track, 0, static_cast<std::int64_t>(n.start) * division_of(cx) / 48);
+            f.place = place_of(cx, track, 0, static_cast<std::int64_t>(n.start) * division_of(cx) / fm_limits::kTicksPerQuarter);
             f.what = "output channel " + std::to_string(out.channels[c]->index) + " plays note byte " +
                      std::to_string(n.pitch) + ", which no note of the song asks for";
             cx.report.unexplained.add(f);

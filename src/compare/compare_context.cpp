@@ -2,12 +2,12 @@
 
 #include "compare/grid.h"
 
-Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick)
+Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick)
 {
     Place p;
     p.track = track.file_track;
     p.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
-    p.channel = channel;
+    p.midi_channel = midi_channel;
     p.tick = tick;
     if (tick >= 0)
         p.position = bar_beat_tick(cx.song.timeline, tick);

@@ -27,7 +27,7 @@ struct CompareContext {
     ComparisonReport& report;
 };
 
-Place place_of(const CompareContext& cx, const SongTrack& track, int channel, std::int64_t tick);
+Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick);
 // The first output channel the track became (from 0), -1 when none.
 int first_channel_of(const CompareContext& cx, const SongTrack& track);
 // Milliseconds of a span of output ticks at the song's tempo at `tick`.

@@ -5,7 +5,7 @@
 #include "compare/grid.h"
 #include "compare/track_times.h"
 #include "engine/drum_notes.h"
-#include "engine/wait_encoder.h"
+#include "output/format_limits.h"
 
 namespace {
 // The channel of each drum key: the next drum channel, in slot order, whose
@@ -73,10 +73,10 @@ std::string shared_channel_reason(const OutputChannel& channel, std::size_t i, s
 {
     const PlayedNote& p = channel.notes[i];
     if (next_note_starts_at(channel, i, p.start + p.length))
-        return "a melodic note of its track, put on its channel, ends it";
-    if (p.length == static_cast<std::uint64_t>(kLengthByteLimit) && i + 1 < channel.notes.size() &&
+        return "a melodic note of its track, put on its output channel, ends it";
+    if (p.length == static_cast<std::uint64_t>(fm_limits::kLongestLength) && i + 1 < channel.notes.size() &&
         channel.notes[i + 1].start < next_hit)
-        return "a melodic note of its track, put on its channel much later, makes the time to it one long rest, "
+        return "a melodic note of its track, put on its output channel much later, makes the time to it one long rest, "
                "whose first 192 ticks the hit takes";
     return std::string();
 }
@@ -97,8 +97,8 @@ void match_hit(CompareContext& cx, const SongTrack& track, const TrackTimes& tim
         Finding f = hit_finding(cx, track, h);
         // Melodic notes take the first channel that sounds no melodic note,
         // the drum channels too.
-        f.reason = times.note_starts.count(start) ? "a melodic note of its track, put on its channel at the tick it "
-                                                       "starts, takes its place"
+        f.reason = times.note_starts.count(start) ? "a melodic note of its track, put on its output channel at the "
+                                                       "tick it starts, takes its place"
                                                   : missing_reason(times, h.start);
         if (f.reason.empty()) {
             f.what = "missing";
@@ -157,7 +157,7 @@ void match_drum_hits(CompareContext& cx, std::size_t t, TrackOutput& out)
         for (std::size_t i = 0; i < hits.size(); ++i) {
             if (of_key[k] < 0) {
                 Finding f = hit_finding(cx, track, *hits[i]);
-                f.what = "no channel of the output plays this drum key";
+                f.what = "no output channel plays this drum key";
                 cx.report.unexplained.add(f);
                 continue;
             }

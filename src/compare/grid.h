@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compare/song_timeline.h"
+#include "output/format_limits.h"
 
 // The output tick of a song tick.
 std::uint64_t grid_time(std::int64_t tick, int division);
@@ -13,7 +14,7 @@ std::uint64_t grid_time(std::int64_t tick, int division);
 double exact_output_time(std::int64_t tick, int division);
 // The converter counts song ticks times 48 in 32 bits: past this tick its
 // times are no longer the song's.
-constexpr std::int64_t kLastCountableTick = 0x7FFFFFFF / 48;
+constexpr std::int64_t kLastCountableTick = 0x7FFFFFFF / fm_limits::kTicksPerQuarter;
 
 // Milliseconds that a span of output ticks lasts at the song's tempo at `tick`.
 double output_ticks_ms(const SongTimeline& timeline, std::int64_t tick, double output_ticks);

@@ -9,7 +9,7 @@
 #include "output/format_limits.h"
 
 namespace {
-constexpr std::uint64_t kMoveSearch = 48;   // a quarter note each way
+constexpr std::uint64_t kMoveSearch = fm_limits::kTicksPerQuarter;   // a quarter note each way
 
 NoteIndex index_notes(const TrackOutput& out)
 {
@@ -30,7 +30,9 @@ int octave_of(const CompareContext& cx, int program)
 const char* held_reason(const CompareContext& cx, const MelodicNote& n, int folded)
 {
     if (n.end < 0)
-        return "no note-off releases it";
+        return n.written_end >= 0 ? "same key twice: its note-off ends the note of its key on the first output "
+                                    "channel sounding it"
+                                  : "no note-off releases it";
     if (n.off_on_drums)
         return "its note-off falls on the drum part, which passes note-offs over";
     if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
@@ -67,7 +69,7 @@ Finding note_finding(const CompareContext& cx, const SongTrack& track, const Exp
 
 bool off_grid(std::int64_t tick, int division)
 {
-    return tick * 48 % division != 0;
+    return tick * fm_limits::kTicksPerQuarter % division != 0;
 }
 
 // The first candidate at the note's pitch and start, one that ends as written first.
@@ -119,12 +121,24 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     const PlayedNote& p = played(m.out, c);
     const std::uint64_t played_end = p.start + p.length;
     CompareContext& cx = m.cx;
-    if (played_end == e.end && !e.held) {
+    if (played_end == e.end && !e.held && !e.note->other_release) {
         if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
             ++cx.report.moved_within_grid;
         return;
     }
     Finding f = note_finding(cx, m.track, e);
+    if (played_end == e.end && !e.held) {
+        // Ended where the converter ends it, by another note-off of its key
+        // than the one a synthesizer pairs it with.
+        const std::int64_t written_end = e.note->written_end >= 0 ? e.note->written_end : m.track.end;
+        f.written_ms = ms_at(cx, e.note->start,
+                             static_cast<double>(grid_time(written_end, division_of(cx)) - e.start));
+        f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+        f.reason = kSameKeyTwice;
+        if (f.written_ms != f.played_ms)
+            cx.report.length.add(f);
+        return;
+    }
     f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
     f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
     f.reason = length_reason(m, e, c, played_end);

@@ -6,6 +6,8 @@
 #include "compare/grid.h"
 #include "output/format_limits.h"
 
+const char* const kSameKeyTwice = "same key twice: a note-off ends the first output channel that sounds its key";
+
 namespace {
 // A note that restarts its key at the very tick the note before it ends,
 // where a controller change or a pitch bend sends the channel's note again:
@@ -56,8 +58,8 @@ std::string cut_reason(TrackMatch& m, const Expected& e, const Candidate& c, std
             if (!m.out.accounted[0][i] && again.pitch == e.pitch && again.start >= played_end && again.start < e.end)
                 m.out.accounted[0][i] = true;
         }
-        return z.kind == SlotZeroKind::Name ? "cut by the track's name, written on its channel"
-                                            : "cut by a time signature, written on its channel";
+        return z.kind == SlotZeroKind::Name ? "cut by the track's name, written on its output channel"
+                                            : "cut by a time signature, written on its output channel";
     }
     return std::string();
 }
@@ -105,14 +107,14 @@ std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, 
 {
     const OutputChannel& channel = *m.out.channels[c.channel];
     if (channel.drum && played_end < e.end && next_note_starts_at(channel, c.note, played_end))
-        return "put on a drum channel of its track (a melodic note takes the first channel sounding none), where "
-               "the next hit ends it";
+        return "put on a drum output channel of its track (a melodic note takes the first output channel sounding "
+               "none), where the next hit ends it";
     if (e.held)
         return std::string("left sounding to the end of its track: ") + e.held;
     if (e.folded == 0)
-        return "a folded key of 0 leaves its channel free for the next note";
+        return "a folded key of 0 leaves its output channel free for the next note";
     if (same_key_twice(m, e, played_end))
-        return "same key twice: a note-off ends the first channel that sounds its key";
+        return kSameKeyTwice;
     if (played_end > e.end && m.starts.count({e.pitch, e.end}) && tied_on(m, e.end))
         return "the next note of its key starts where it ends, with a controller change that ties the two";
     if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)
@@ -129,6 +131,6 @@ std::string absence_reason(const TrackMatch& m, const Expected& e)
     if (joined_to_note_before(m, e))
         return "tied to the note before it: it restarts its key where that note ends, with a controller change";
     if (drum_hit_at(m, e.start))
-        return "put on a drum channel of its track and hit over at the tick it starts";
+        return "put on a drum output channel of its track and hit over at the tick it starts";
     return missing_reason(m.times, e.note->start);
 }

@@ -12,6 +12,8 @@
 void index_placed(TrackMatch& m);
 void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected);
 
+extern const char* const kSameKeyTwice;
+
 // Why a matched note ends at `played_end` rather than as written; empty when
 // no rule explains it.
 std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end);

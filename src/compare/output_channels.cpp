@@ -44,7 +44,7 @@ OutputFile read_output(const FmBytes& file)
         c.index = static_cast<int>(out.channels.size()) + 1;
         c.offset = start;
         walk_channel(file, start, walk);
-        const std::string who = "channel " + std::to_string(c.index) + " at " + std::to_string(start) + ": ";
+        const std::string who = "output channel " + std::to_string(c.index) + " at " + std::to_string(start) + ": ";
         if (!walk.terminated)
             throw CompareError(who + walk.error);
         c.size = walk.end - start;
@@ -82,12 +82,12 @@ double output_seconds(const OutputTempo& tempo, std::uint64_t time)
     for (const auto& point : tempo.points) {
         if (point.first >= time)
             break;
-        seconds += static_cast<double>(point.first - from) * 60.0 / (bpm * kTicksPerQuarter);
+        seconds += static_cast<double>(point.first - from) * 60.0 / (bpm * fm_limits::kTicksPerQuarter);
         from = point.first;
         if (point.second > 0)
             bpm = tempo_bpm(static_cast<std::uint16_t>(point.second));
     }
-    return seconds + static_cast<double>(time - from) * 60.0 / (bpm * kTicksPerQuarter);
+    return seconds + static_cast<double>(time - from) * 60.0 / (bpm * fm_limits::kTicksPerQuarter);
 }
 
 std::uint64_t output_length(const OutputFile& file)

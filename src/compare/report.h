@@ -10,7 +10,7 @@
 struct Place {
     int track = 0;               // the song's track, from 1; 0 for none
     std::string track_name;
-    int channel = 0;             // MIDI channel 1..16; 0 for none
+    int midi_channel = 0;        // the song's MIDI channel 1..16; 0 for none
     std::int64_t tick = -1;      // song ticks; -1 for no time
     std::string position;        // bar:beat:tick by the song's time signatures
 };
@@ -66,7 +66,7 @@ struct TempoLine {
 
 struct RoomLine {
     std::string what;            // "channel", "file", "channels", "slots"
-    int channel = 0;             // the output channel, from 1
+    int output_channel = 0;      // the file's output channel, from 1
     int track = 0;               // the song's track
     std::string track_name;
     int slot = -1;               // the channel's slot in its track

@@ -5,20 +5,67 @@
 #include "base/text_format.h"
 
 namespace {
-// A JSON string: bytes outside printable ASCII as \u00XX, so that any byte
-// of a track name gives valid JSON.
+// The length of the well-formed UTF-8 sequence at `i`, 0 when the byte there
+// begins none (a stray continuation byte, an overlong form, a surrogate, a
+// code point past U+10FFFF, or a sequence cut short).
+std::size_t utf8_length(const std::string& text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned c = byte(i);
+    auto follows = [&](std::size_t k, unsigned low, unsigned high) { return byte(k) >= low && byte(k) <= high; };
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return follows(i + 1, 0x80, 0xBF) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) && follows(i + 3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool valid_utf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_length(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// A JSON string: UTF-8 as its characters, control characters escaped, and
+// each byte that is no part of well-formed UTF-8 as U+FFFD.
 std::string quoted(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length(text, i);
         if (c == '"' || c == '\\')
             out += std::string("\\") + static_cast<char>(c);
-        else if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else
+        else if (c < 0x20 || c == 0x7F)
             out += format_text("\\u%04x", c);
+        else if (n > 0)
+            out.append(text, i, n);
+        else
+            out += "\\ufffd";
+        i += n > 0 ? n : 1;
     }
     return out + "\"";
+}
+
+std::string hex_bytes(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        out += format_text("%02x", c);
+    return "\"" + out + "\"";
 }
 
 std::string number(double value, int decimals)
@@ -33,6 +80,14 @@ struct Fields {
         text += (text.empty() ? "" : ", ") + quoted(name) + ": " + json;
     }
     void add(const char* name, long value) { add(name, std::to_string(value)); }
+    // A name or path as text, and its bytes in hex beside it when they are
+    // not all UTF-8, so that a reader can still find the file or the track.
+    void add_name(const char* name, const char* bytes_name, const std::string& value)
+    {
+        add(name, quoted(value));
+        if (!valid_utf8(value))
+            add(bytes_name, hex_bytes(value));
+    }
     std::string object() const { return "{" + text + "}"; }
     // One member to a line.
     std::string document() const { return "{\n  " + lines + "\n}\n"; }
@@ -47,10 +102,10 @@ void add_place(Fields& f, const Place& p)
 {
     if (p.track > 0) {
         f.add("track", p.track);
-        f.add("track_name", quoted(p.track_name));
+        f.add_name("track_name", "name_bytes", p.track_name);
     }
-    if (p.channel > 0)
-        f.add("channel", p.channel);
+    if (p.midi_channel > 0)
+        f.add("midi_channel", p.midi_channel);
     if (p.tick >= 0) {
         f.add("tick", static_cast<long>(p.tick));
         f.add("position", quoted(p.position));
@@ -130,11 +185,11 @@ std::string room_json(const RoomLine& r)
 {
     Fields f;
     f.add("what", quoted(r.what));
-    if (r.channel > 0)
-        f.add("channel", r.channel);
+    if (r.output_channel > 0)
+        f.add("output_channel", r.output_channel);
     if (r.track > 0) {
         f.add("track", r.track);
-        f.add("track_name", quoted(r.track_name));
+        f.add_name("track_name", "name_bytes", r.track_name);
     }
     if (r.slot >= 0)
         f.add("slot", r.slot);
@@ -168,11 +223,11 @@ std::string summary_json(const ComparisonReport& r)
 std::string report_json(const ComparisonReport& r)
 {
     Fields song, output, moved, length, tempo, config, top;
-    song.add("file", quoted(r.song_path));
+    song.add_name("file", "path_bytes", r.song_path);
     song.add("format", r.format);
     song.add("tracks", r.song_tracks);
     song.add("division", r.division);
-    output.add("file", quoted(r.fm_path));
+    output.add_name("file", "path_bytes", r.fm_path);
     output.add("channels", r.channels);
     output.add("bytes", r.fm_bytes);
     moved.add("notes", findings(r.moved));
@@ -182,10 +237,14 @@ std::string report_json(const ComparisonReport& r)
     tempo.add("changes", array(r.tempo, tempo_json));
     tempo.add("song_seconds", number(r.song_seconds, 2));
     tempo.add("output_seconds", number(r.output_seconds, 2));
-    config.add("file", r.config_path.empty() ? std::string("null") : quoted(r.config_path));
+    if (r.config_path.empty())
+        config.add("file", "null");
+    else
+        config.add_name("file", "path_bytes", r.config_path);
     config.add("checked", r.config_checked ? "true" : "false");
     config.add("sustain_pedal", quoted(r.pedal_applied ? "applied" : "ignored"));
     config.add("findings", findings(r.configuration));
+    top.add_line("schema", std::to_string(kReportSchema));
     top.add_line("song", song.object());
     top.add_line("output", output.object());
     top.add_line("missing", findings(r.missing));

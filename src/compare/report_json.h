@@ -6,4 +6,8 @@
 
 #include "compare/report.h"
 
+// The number of the document's schema, its first member: it changes
+// whenever a member is added, renamed or changes its meaning.
+constexpr int kReportSchema = 2;
+
 std::string report_json(const ComparisonReport& report);

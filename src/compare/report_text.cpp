@@ -14,8 +14,8 @@ std::string place_text(const Place& p)
         if (!p.track_name.empty())
             text += " \"" + escape_text(p.track_name) + "\"";
     }
-    if (p.channel > 0)
-        text += (text.empty() ? "" : ", ") + std::string("channel ") + std::to_string(p.channel);
+    if (p.midi_channel > 0)
+        text += (text.empty() ? "" : ", ") + std::string("MIDI channel ") + std::to_string(p.midi_channel);
     if (!p.position.empty())
         text += (text.empty() ? "" : ", ") + p.position;
     return text;
@@ -108,12 +108,12 @@ std::string room_line(const RoomLine& r)
         Place p;
         p.track = r.track;
         p.track_name = r.track_name;
-        line += "channel " + std::to_string(r.channel) + " (" + place_text(p) + ", slot " + std::to_string(r.slot) +
+        line += "output channel " + std::to_string(r.output_channel) + " (" + place_text(p) + ", slot " + std::to_string(r.slot) +
                 "): " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
     } else if (r.what == "file") {
         line += "file: " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
     } else if (r.what == "channels") {
-        line += "channels: " + std::to_string(r.used) + " of " + std::to_string(r.limit);
+        line += "output channels: " + std::to_string(r.used) + " of " + std::to_string(r.limit);
     } else {
         Place p;
         p.track = r.track;
@@ -127,7 +127,7 @@ void heading(std::string& out, const ComparisonReport& r)
 {
     out += format_text("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
                        r.song_tracks, r.song_tracks == 1 ? "" : "s", r.division);
-    out += format_text("Output: %s (%d channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
+    out += format_text("Output: %s (%d output channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"
                                  : "Configuration: " + r.config_path +

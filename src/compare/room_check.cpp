@@ -23,7 +23,7 @@ void check_room(CompareContext& cx)
         for (std::size_t slot = 0; slot < of_track[t].size(); ++slot) {
             const std::size_t c = static_cast<std::size_t>(of_track[t][slot]);
             RoomLine r = line("channel", cx.output.channels[c].size, fm_limits::slot_capacity(static_cast<int>(slot)));
-            r.channel = static_cast<int>(c) + 1;
+            r.output_channel = static_cast<int>(c) + 1;
             r.track = track.file_track;
             r.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
             r.slot = static_cast<int>(slot);
@@ -31,7 +31,7 @@ void check_room(CompareContext& cx)
         }
     }
     for (const RoomLine& r : channels)
-        if (r.channel > 0)
+        if (r.output_channel > 0)
             cx.report.room.push_back(r);
     cx.report.room.push_back(line("file", static_cast<long>(cx.output.size), fm_layout::kChannelStartLimit));
     cx.report.room.push_back(line("channels", static_cast<long>(cx.output.channels.size()),

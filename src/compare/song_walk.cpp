@@ -1,7 +1,10 @@
 #include "compare/song_walk.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "compare/ignored_events.h"
 #include "engine/meta_events.h"
@@ -23,6 +26,27 @@ struct OpenNote {
     std::size_t index = 0;
 };
 
+constexpr std::size_t kNoNote = static_cast<std::size_t>(-1);
+
+// The converter's channels of a track as it fills them: a melodic note takes
+// the first that sounds no melodic note (a drum key's too), a release ends
+// the first that sounds its key, whatever the MIDI channel, and a hit of a
+// drum key ends the melodic note on that key's channel. Which of two
+// sounding notes of one key a release ends follows from it.
+struct SlotModel {
+    std::size_t note = kNoNote;   // the melodic note sounding
+    int drum_key = -1;
+};
+
+struct Slots {
+    std::vector<SlotModel> slots;
+    std::set<std::size_t> free;                            // sounding no melodic note
+    std::set<std::pair<int, std::size_t>> sounding;        // key, slot: released by a note-off
+    // MIDI channel of the release, key, slot and note: held by that channel's pedal.
+    std::set<std::tuple<int, int, std::size_t, std::size_t>> held;
+    std::map<int, std::size_t> drum_slot;                  // by drum key
+};
+
 struct TrackWalk {
     SongTrack track;
     int track_program = kNoProgram;
@@ -33,8 +57,9 @@ struct TrackWalk {
     // data byte as read: -1 at the end of the file, up to 255 where a status
     // byte stands in its place.
     std::array<std::vector<OpenNote>, 16 * kKeyValues> open;
+    Slots slots;
+    std::set<std::size_t> cut;          // melodic notes a hit has ended before their note-off
     std::array<bool, 17> pedal_down{};
-    std::vector<std::size_t> held;      // notes released while the pedal is down
     std::int64_t order = 0;             // of the event being read
 };
 
@@ -60,8 +85,116 @@ IgnoredPlace place_of(const TrackWalk& w, int channel, std::int64_t tick)
     return {w.track.file_track, channel, tick};
 }
 
+void free_slot(Slots& s, std::size_t slot)
+{
+    s.slots[slot].note = kNoNote;
+    s.free.insert(slot);
+}
+
+std::size_t choose_slot(Slots& s)
+{
+    if (!s.free.empty()) {
+        const std::size_t slot = *s.free.begin();
+        s.free.erase(s.free.begin());
+        return slot;
+    }
+    s.slots.emplace_back();
+    return s.slots.size() - 1;
+}
+
+void start_melodic(TrackWalk& w, int key, std::size_t index)
+{
+    Slots& s = w.slots;
+    const std::size_t slot = choose_slot(s);
+    s.slots[slot].note = index;
+    s.sounding.insert({key, slot});
+}
+
+// A drum key keeps one channel, the first it was hit on; slot 0 that no drum
+// key has, when it is the only one, becomes the first drum key's.
+void drum_hit(TrackWalk& w, int key)
+{
+    Slots& s = w.slots;
+    std::size_t slot;
+    auto at = s.drum_slot.find(key);
+    if (at != s.drum_slot.end()) {
+        slot = at->second;
+    } else {
+        if (s.slots.size() == 1 && s.slots[0].drum_key < 0) {
+            slot = 0;
+        } else {
+            s.slots.emplace_back();
+            slot = s.slots.size() - 1;
+            s.free.insert(slot);
+        }
+        s.slots[slot].drum_key = key;
+        s.drum_slot.emplace(key, slot);
+    }
+    const std::size_t cut = s.slots[slot].note;
+    if (cut == kNoNote)
+        return;
+    // The melodic note there stops; its own note-off finds it gone. One the
+    // pedal holds stays held, to end where the pedal ends it.
+    if (s.sounding.erase({w.track.notes[cut].key, slot}) > 0)
+        w.cut.insert(cut);
+    free_slot(s, slot);
+}
+
+// The melodic note a release of the key ends: the one on the first channel
+// sounding the key, else none.
+std::size_t released_note(Slots& s, int key, std::size_t& slot)
+{
+    auto at = s.sounding.lower_bound({key, 0});
+    if (at == s.sounding.end() || at->first != key)
+        return kNoNote;
+    slot = at->second;
+    s.sounding.erase(at);
+    return s.slots[slot].note;
+}
+
+// A melodic note-off: first on, first off gives the written end; the
+// converter's channels say which note it ends. A note that a hit has cut
+// off ends at its own note-off.
+void release_melodic(TrackWalk& w, int channel, int key, std::int64_t tick, const WalkOptions& options)
+{
+    std::vector<OpenNote>& list = open_notes(w, channel, key);
+    auto first = std::find_if(list.begin(), list.end(), [](const OpenNote& n) { return !n.drum; });
+    std::size_t written = kNoNote;
+    if (first != list.end()) {
+        written = first->index;
+        list.erase(first);
+        w.track.notes[written].written_end = tick;
+    }
+    std::size_t slot = kNoNote;
+    std::size_t index = released_note(w.slots, key, slot);
+    if (index == kNoNote) {
+        if (written == kNoNote || w.cut.erase(written) == 0)
+            return;
+        index = written;
+    } else if (written != kNoNote && w.cut.erase(written) > 0) {
+        w.track.notes[written].end = tick;
+    }
+    MelodicNote& note = w.track.notes[index];
+    note.program_off = w.track_program;
+    note.off_order = w.order;
+    note.other_release = index != written;
+    if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)] && slot != kNoNote) {
+        w.slots.held.insert({channel, key, slot, index});
+        return;
+    }
+    note.end = tick;
+    if (slot != kNoNote)
+        free_slot(w.slots, slot);
+}
+
 void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, const WalkOptions& options)
 {
+    if (!drum) {
+        release_melodic(w, channel, key, tick, options);
+        return;
+    }
+    // The drum part passes note-offs over: a hit ends here as written, a
+    // melodic note (struck before its channel became a drum part) sounds on.
     std::vector<OpenNote>& list = open_notes(w, channel, key);
     if (list.empty())
         return;
@@ -74,24 +207,31 @@ void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, c
     MelodicNote& note = w.track.notes[n.index];
     note.program_off = w.track_program;
     note.off_order = w.order;
-    note.off_on_drums = drum;
-    if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)])
-        w.held.push_back(n.index);
-    else
-        note.end = tick;
+    note.off_on_drums = true;
+    note.written_end = tick;
+    note.end = tick;
 }
 
-// A key struck again on its channel ends a note of the key that the pedal
-// holds, at that tick.
+void end_held(TrackWalk& w, const std::tuple<int, int, std::size_t, std::size_t>& held, std::int64_t tick)
+{
+    const std::size_t slot = std::get<2>(held);
+    const std::size_t note = std::get<3>(held);
+    w.track.notes[note].end = tick;
+    // A hit of a drum key may have taken the channel from it since.
+    if (w.slots.slots[slot].note == note)
+        free_slot(w.slots, slot);
+}
+
+// A key struck again on its channel ends the note of the key that the pedal
+// holds on the lowest channel, at that tick.
 void end_held_key(TrackWalk& w, int channel, int key, std::int64_t tick)
 {
-    auto held = std::find_if(w.held.begin(), w.held.end(), [&](std::size_t i) {
-        return w.track.notes[i].channel == channel && w.track.notes[i].key == key;
-    });
-    if (held == w.held.end())
+    Slots& s = w.slots;
+    auto at = s.held.lower_bound({channel, key, 0, 0});
+    if (at == s.held.end() || std::get<0>(*at) != channel || std::get<1>(*at) != key)
         return;
-    w.track.notes[*held].end = tick;
-    w.held.erase(held);
+    end_held(w, *at, tick);
+    s.held.erase(at);
 }
 
 void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
@@ -112,10 +252,12 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
             w.track.drum_keys.push_back(e.data1);
         list.push_back({true, w.track.hits.size()});
         w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
+        drum_hit(w, e.data1);
     } else {
         end_held_key(w, channel, e.data1, e.tick);
+        start_melodic(w, e.data1, w.track.notes.size());
         list.push_back({false, w.track.notes.size()});
-        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, w.track_program, -1, false, w.order, -1});
+        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, -1, false, w.track_program, -1, false, w.order, -1});
     }
 }
 
@@ -125,13 +267,12 @@ void pedal(TrackWalk& w, int channel, int value, std::int64_t tick)
     w.pedal_down[static_cast<std::size_t>(channel)] = down;
     if (down)
         return;
-    auto still_held = std::remove_if(w.held.begin(), w.held.end(), [&](std::size_t i) {
-        if (w.track.notes[i].channel != channel)
-            return false;
-        w.track.notes[i].end = tick;
-        return true;
-    });
-    w.held.erase(still_held, w.held.end());
+    Slots& s = w.slots;
+    auto from = s.held.lower_bound({channel, -2, 0, 0});
+    auto to = s.held.lower_bound({channel + 1, -2, 0, 0});
+    for (auto it = from; it != to; ++it)
+        end_held(w, *it, tick);
+    s.held.erase(from, to);
 }
 
 void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
@@ -260,8 +401,8 @@ SongTrack walk_track(SongData& song, FileState& f, TrackCursor& cursor, int numb
     }
     w->track.end = track_end_time(cursor);
     // The end of the track ends what the pedal still holds.
-    for (std::size_t i : w->held)
-        w->track.notes[i].end = w->track.end;
+    for (const auto& held : w->slots.held)
+        w->track.notes[std::get<3>(held)].end = w->track.end;
     return std::move(w->track);
 }
 }

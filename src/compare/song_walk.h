@@ -1,5 +1,6 @@
-// What the song asks for, track by track: its notes paired by MIDI channel
-// and key (first on, first off), its drum hits, its tempo changes and the
+// What the song asks for, track by track: its notes paired with their
+// note-offs as the converter pairs them (a release ends the note of its key
+// on the track's first channel sounding it), its drum hits, its tempo changes and the
 // events the conversion passes over. The walk reads the tracks in the order
 // the converter does and keeps the few settings that reach from one track
 // into the next (programs of the MIDI channels, rhythm parts), so that each
@@ -20,7 +21,12 @@ struct MelodicNote {
     int key = 0;
     int velocity = 0;
     std::int64_t start = 0;
-    std::int64_t end = -1;       // the written end; -1 when nothing releases it
+    std::int64_t end = -1;       // where the converter ends it; -1 when nothing releases it
+    // The note-off that pairs with it first on, first off by MIDI channel
+    // and key, as a synthesizer plays it; -1 for none.
+    std::int64_t written_end = -1;
+    // The converter ends it at another note-off of its key than that one.
+    bool other_release = false;
     int program_on = 0;          // the track's program at the note-on
     int program_off = -1;        // at the note-off that ends it
     bool off_on_drums = false;   // that note-off falls under the drum rule
@@ -29,6 +35,7 @@ struct MelodicNote {
     std::int64_t on_order = 0;
     std::int64_t off_order = -1;
 };
+
 
 struct DrumHit {
     int channel = 10;

@@ -1,6 +1,7 @@
 #include "driver/input_source.h"
 
 #include "base/message_log.h"
+#include "smf/smf_events.h"
 
 void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
 {
@@ -16,4 +17,14 @@ void reader_use_file(SmfReader& reader, std::shared_ptr<const InputFile> file)
             return got;
         },
         size);
+}
+
+bool file_holds_midi_song(const std::string& path)
+{
+    std::shared_ptr<const InputFile> file = open_input_file(path);
+    if (!file)
+        return false;
+    SmfReader reader;
+    reader_use_file(reader, std::move(file));
+    return holds_midi_song(reader);
 }

@@ -6,12 +6,11 @@
 
 #include "base/console.h"
 #include "base/message_log.h"
+#include "config/config_lookup.h"
 #include "config/config_reader.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
-#include "driver/config_lookup.h"
 #include "driver/input_source.h"
-#include "driver/midi_probe.h"
 #include "engine/convert_memory.h"
 #include "platform/platform.h"
 #include "platform/whole_output.h"
@@ -86,7 +85,7 @@ WholeOutput create_output(const OpenInput& in, const std::string& output, const 
     if (existing.ordinary) {
         if (!existing.readable)
             fail(open_error, output);
-        if (holds_midi_song(output))
+        if (file_holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
     }
     WholeOutput file(output);

@@ -54,7 +54,8 @@ struct Slot {
     std::int32_t last_time = 0;
     std::int32_t output_time_scaled = 0;
     // The default length first, then the two most recent short waits.
-    std::array<std::int32_t, 3> wait_history{24, 24, 24};
+    std::array<std::int32_t, 3> wait_history{fm_limits::kInitialDefaultLength, fm_limits::kInitialDefaultLength,
+                                                fm_limits::kInitialDefaultLength};
 };
 
 struct SlotTable {

@@ -9,9 +9,9 @@ std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int slot)
 {
     Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
     const std::int32_t division = cv.state.division;
-    std::int32_t q = wrap_div(wrap_mul(interval, kOutputTicksPerQuarter), division);
+    std::int32_t q = wrap_div(wrap_mul(interval, fm_limits::kTicksPerQuarter), division);
     s.output_time_scaled = wrap_add(s.output_time_scaled, wrap_mul(q, division));
-    std::int32_t lag = wrap_sub(wrap_mul(cv.state.current_time, kOutputTicksPerQuarter), s.output_time_scaled);
+    std::int32_t lag = wrap_sub(wrap_mul(cv.state.current_time, fm_limits::kTicksPerQuarter), s.output_time_scaled);
     if (lag > division / 2) {
         q = wrap_add(q, 1);
         s.output_time_scaled = wrap_add(s.output_time_scaled, division);

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "engine/conversion.h"
-
-constexpr std::int32_t kOutputTicksPerQuarter = 48;
+#include "output/format_limits.h"
 
 // Converts the interval since the slot's last event. The slot's total output
 // time always equals current_time x 48 / division rounded to the nearest

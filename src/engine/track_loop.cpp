@@ -1,6 +1,5 @@
 #include "engine/track_loop.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -172,49 +171,30 @@ void write_out_slots(Conversion& cv)
     }
 }
 
-// An entry's name is a zero-terminated text of at most 12 characters: a
-// configured name is cut at its first 0x00, and after 12 characters.
-std::string_view pcm_entry_name(const Conversion& cv, int pcm_number)
+std::string_view configured_pcm_name(const Conversion& cv, int pcm_number)
 {
-    std::string_view name = cv.config.pcm_files.name[static_cast<std::size_t>(pcm_number)];
-    return name.substr(0, std::min(name.find('\0'), fm_layout::kPcmNameLimit));
+    return pcm_entry_name(cv.config.pcm_files.name[static_cast<std::size_t>(pcm_number)]);
 }
 
 void write_pcm_table(Conversion& cv)
 {
     const ConverterState& st = cv.state;
-    int count = 0;
-    std::uint32_t entry_end = static_cast<std::uint32_t>(cv.layout.pcm_entry_pos);
+    std::uint32_t count = 0;
+    std::uint32_t entry_bytes = 0;
     for (int k = 0; k < kPcmNumbers; ++k) {
         if (!st.pcm_used[static_cast<std::size_t>(k)])
             continue;
         ++count;
-        entry_end += 2 + static_cast<std::uint32_t>(pcm_entry_name(cv, k).size());
+        entry_bytes += pcm_entry_size(configured_pcm_name(cv, k).size());
     }
-    // The pointer table holds 128 entries and the entries must end before
-    // the title field.
-    if (count > static_cast<int>(fm_layout::kPcmPointerEntries) || entry_end > fm_layout::kTitleOffset) {
+    if (!pcm_table_fits(count, entry_bytes)) {
         append_message("ERROR! Too many PCM files in RZK file!\n");
         fatal_exit();
     }
-    std::uint32_t end = output_tell(cv.out);
-    OutputLayout& layout = cv.layout;
-    for (int k = 0; k < kPcmNumbers; ++k) {
-        if (!st.pcm_used[static_cast<std::size_t>(k)])
-            continue;
-        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_pointer_pos));
-        output_write_u16(cv.out, static_cast<std::uint16_t>(layout.pcm_entry_pos & 0xFFFF));
-        layout.pcm_pointer_pos += 2;
-        const std::string_view name = pcm_entry_name(cv, k);
-        output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_entry_pos));
-        output_write_byte(cv.out, static_cast<std::uint8_t>(k));
-        output_write_bytes(cv.out, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-        output_write_byte(cv.out, 0x00);
-        layout.pcm_entry_pos += static_cast<std::int32_t>(name.size()) + 2;
-    }
-    output_seek(cv.out, static_cast<std::uint32_t>(layout.pcm_count_pos));
-    output_write_byte(cv.out, static_cast<std::uint8_t>(count));
-    output_seek(cv.out, end);
+    for (int k = 0; k < kPcmNumbers; ++k)
+        if (st.pcm_used[static_cast<std::size_t>(k)])
+            write_pcm_entry(cv.out, cv.layout, static_cast<std::uint8_t>(k), configured_pcm_name(cv, k));
+    write_pcm_count(cv.out, cv.layout, static_cast<std::uint8_t>(count));
 }
 }
 

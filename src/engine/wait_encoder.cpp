@@ -38,23 +38,23 @@ bool write_short_wait(Conversion& cv, std::int32_t wait, int slot)
 
 void append_repeated_rests(Conversion& cv, int slot, std::int32_t count)
 {
-    append_bytes(cv, slot, {cmd::kRepeatBegin, low_byte(count), cmd::kRest, low_byte(kLengthByteLimit),
+    append_bytes(cv, slot, {cmd::kRepeatBegin, low_byte(count), cmd::kRest, low_byte(fm_limits::kLongestLength),
                             cmd::kRepeatEnd});
 }
 
 void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
 {
-    append_byte(cv, slot, low_byte(kLengthByteLimit));
-    wait -= kLengthByteLimit;
-    std::int32_t pieces = wait / kLengthByteLimit;
+    append_byte(cv, slot, low_byte(fm_limits::kLongestLength));
+    wait -= fm_limits::kLongestLength;
+    std::int32_t pieces = wait / fm_limits::kLongestLength;
     while (pieces > 255) {
         append_repeated_rests(cv, slot, 255);
         pieces -= 255;
-        wait -= 255 * kLengthByteLimit;
+        wait -= 255 * fm_limits::kLongestLength;
     }
     if (pieces > 0) {
         append_repeated_rests(cv, slot, pieces);
-        wait -= pieces * kLengthByteLimit;
+        wait -= pieces * fm_limits::kLongestLength;
     }
     if (wait == 0)
         return;
@@ -65,9 +65,9 @@ void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
 void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
 {
     const Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
-    while (wait > kLengthByteLimit) {
-        wait -= kLengthByteLimit;
-        append_byte(cv, slot, low_byte(kLengthByteLimit));
+    while (wait > fm_limits::kLongestLength) {
+        wait -= fm_limits::kLongestLength;
+        append_byte(cv, slot, low_byte(fm_limits::kLongestLength));
         if (s.note != 0) {
             append_byte(cv, slot, cmd::kTie);
             append_byte(cv, slot, s.note_byte);
@@ -85,7 +85,7 @@ void emit_wait(Conversion& cv, std::int32_t wait, int slot)
         drop_last_stream_byte(cv, slot);
         return;
     }
-    if (wait <= kShortWaitLimit) {
+    if (wait <= fm_limits::kLongestDefaultLength) {
         if (!write_short_wait(cv, wait, slot))
             write_length_pieces(cv, wait, slot);
         return;

@@ -6,9 +6,8 @@
 
 #include "engine/conversion.h"
 
-// The thresholds of the forms, in output ticks.
-constexpr std::int32_t kShortWaitLimit = 96;    // default-length forms up to here
-constexpr std::int32_t kLengthByteLimit = 192;  // the longest single length byte
-constexpr std::int32_t kRepeatRestLimit = 576;  // silent waits beyond use the repeat
+// Silent waits beyond this many output ticks use the repeat form; the other
+// thresholds of the forms are the format's (fm_limits).
+constexpr std::int32_t kRepeatRestLimit = 576;
 
 void emit_wait(Conversion& cv, std::int32_t wait, int slot);

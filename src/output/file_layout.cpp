@@ -1,5 +1,6 @@
 #include "output/file_layout.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -49,4 +50,36 @@ void write_channel_entry(OutputWriter& out, OutputLayout& layout, std::uint32_t 
     output_write_byte(out, static_cast<std::uint8_t>((start % 4096) / 16));
     output_write_byte(out, static_cast<std::uint8_t>(start / 4096));
     layout.channel_table_pos += 2;
+}
+
+std::string_view pcm_entry_name(std::string_view configured)
+{
+    return configured.substr(0, std::min(configured.find('\0'), fm_layout::kPcmNameLimit));
+}
+
+bool pcm_table_fits(std::uint32_t count, std::uint32_t entry_bytes)
+{
+    return count <= fm_layout::kPcmPointerEntries && fm_layout::kPcmEntryOffset + entry_bytes <= fm_layout::kTitleOffset;
+}
+
+void write_pcm_entry(OutputWriter& out, OutputLayout& layout, std::uint8_t number, std::string_view name)
+{
+    const std::uint32_t end = output_tell(out);
+    output_seek(out, static_cast<std::uint32_t>(layout.pcm_pointer_pos));
+    output_write_u16(out, static_cast<std::uint16_t>(layout.pcm_entry_pos & 0xFFFF));
+    layout.pcm_pointer_pos += 2;
+    output_seek(out, static_cast<std::uint32_t>(layout.pcm_entry_pos));
+    output_write_byte(out, number);
+    output_write_bytes(out, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    output_write_byte(out, 0x00);
+    layout.pcm_entry_pos += static_cast<std::int32_t>(pcm_entry_size(name.size()));
+    output_seek(out, end);
+}
+
+void write_pcm_count(OutputWriter& out, const OutputLayout& layout, std::uint8_t count)
+{
+    const std::uint32_t end = output_tell(out);
+    output_seek(out, static_cast<std::uint32_t>(layout.pcm_count_pos));
+    output_write_byte(out, count);
+    output_seek(out, end);
 }

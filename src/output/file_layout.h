@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "output/output_writer.h"
 
@@ -57,3 +58,23 @@ std::uint32_t next_channel_start(std::uint32_t end);
 
 // Enters a channel that starts at `start` into the channel address table.
 void write_channel_entry(OutputWriter& out, OutputLayout& layout, std::uint32_t start);
+
+// The PCM table: for each PCM number in use, in ascending order, a 16-bit
+// pointer in the pointer table and an entry in the entry area: the number,
+// its file name and a 0x00.
+//
+// The name an entry holds for a configured name: cut at its first 0x00, and
+// after kPcmNameLimit characters.
+std::string_view pcm_entry_name(std::string_view configured);
+// The bytes of an entry with this name.
+constexpr std::uint32_t pcm_entry_size(std::size_t name_size)
+{
+    return 2 + static_cast<std::uint32_t>(name_size);
+}
+// Whether `count` entries of `entry_bytes` in all fit: the pointer table
+// holds 128 of them, and the entries must end before the title field.
+bool pcm_table_fits(std::uint32_t count, std::uint32_t entry_bytes);
+// Writes the next entry and its pointer; the writer's position is kept.
+void write_pcm_entry(OutputWriter& out, OutputLayout& layout, std::uint8_t number, std::string_view name);
+// Writes the count of entries; the writer's position is kept.
+void write_pcm_count(OutputWriter& out, const OutputLayout& layout, std::uint8_t count);

@@ -7,6 +7,16 @@
 #include "output/file_layout.h"
 
 namespace fm_limits {
+// Every length and wait of a stream is in output ticks, 48 to a quarter note.
+constexpr std::int32_t kTicksPerQuarter = 48;
+// The driver starts every channel with this default length; only a 0x6A
+// command changes it.
+constexpr std::int32_t kInitialDefaultLength = 24;
+// The longest length one length byte gives; longer waits take several items.
+constexpr std::int32_t kLongestLength = 192;
+// The longest default length the converter sets: waits up to this use the
+// default-length forms.
+constexpr std::int32_t kLongestDefaultLength = 96;
 constexpr int kChannels = static_cast<int>(fm_layout::kChannelTableEntries);
 // A track's notes, drum keys and chords share 47 buffers; the 47th slot a
 // track would open is refused, so a track has at most 46 channels.

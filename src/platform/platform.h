@@ -62,6 +62,10 @@ bool is_regular_file(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
+// True when writing to either name would write the same file: the files
+// their links lead to are one, or, where neither exists yet, the same name
+// in one directory (whatever it is called: "y.out", "./y.out", a link).
+bool same_output_target(const std::string& a, const std::string& b);
 
 // Index at which the last path component of a name begins (just after the
 // last directory separator or drive colon); 0 when the name has no directory.

@@ -328,6 +328,22 @@ bool same_file(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool same_output_target(const std::string& a, const std::string& b)
+{
+    const std::string first = follow_links(a), second = follow_links(b);
+    struct stat x, y;
+    const bool first_exists = stat(first.c_str(), &x) == 0, second_exists = stat(second.c_str(), &y) == 0;
+    if (first_exists || second_exists)
+        return first_exists && second_exists && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    const std::size_t first_name = file_name_start(first), second_name = file_name_start(second);
+    if (first.compare(first_name, std::string::npos, second, second_name, std::string::npos) != 0)
+        return false;
+    const std::string first_dir = first_name == 0 ? "." : first.substr(0, first_name);
+    const std::string second_dir = second_name == 0 ? "." : second.substr(0, second_name);
+    return stat(first_dir.c_str(), &x) == 0 && stat(second_dir.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
 std::size_t file_name_start(const std::string& path)
 {
     std::size_t slash = path.find_last_of('/');

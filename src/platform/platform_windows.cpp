@@ -318,6 +318,18 @@ bool same_file(const std::string& a, const std::string& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+bool same_output_target(const std::string& a, const std::string& b)
+{
+    if (same_file(a, b))
+        return true;
+    // Names not yet taken: the same full path, in any case.
+    char first[MAX_PATH], second[MAX_PATH];
+    const DWORD first_size = GetFullPathNameA(a.c_str(), MAX_PATH, first, nullptr);
+    const DWORD second_size = GetFullPathNameA(b.c_str(), MAX_PATH, second, nullptr);
+    return first_size > 0 && first_size < MAX_PATH && second_size > 0 && second_size < MAX_PATH &&
+           lstrcmpiA(first, second) == 0;
+}
+
 std::size_t file_name_start(const std::string& path)
 {
     std::size_t last = path.find_last_of("/\\:");

@@ -9,7 +9,7 @@ constexpr std::uint64_t kScale = 128;
 
 std::uint64_t beat_length_scaled(const BarSegment& s)
 {
-    return kTicksPerQuarter * 4 * kScale / s.denominator;
+    return fm_limits::kTicksPerQuarter * 4 * kScale / s.denominator;
 }
 
 bool valid_denominator(std::int32_t d)

@@ -4,13 +4,13 @@
 
 #include "output/command_bytes.h"
 #include "output/file_layout.h"
+#include "output/format_limits.h"
 #include "rzk/channel_walk.h"
 
 namespace {
 // The converter's own limits on what it writes into a stream.
-constexpr unsigned kMaxLength = 192;
-constexpr unsigned kMaxDefaultLength = 96;
-constexpr std::size_t kMaxPcmName = 12;
+constexpr unsigned kMaxLength = fm_limits::kLongestLength;
+constexpr unsigned kMaxDefaultLength = fm_limits::kLongestDefaultLength;
 // A stream can hold a problem in nearly every byte; past this many in one
 // channel the rest are counted, not listed.
 constexpr std::size_t kMaxStreamProblems = 100;
@@ -205,9 +205,9 @@ void check_pcm(const FmBytes& file, std::vector<std::string>& problems)
             in_order = false;
             continue;
         }
-        if (p - pointer - 1 > kMaxPcmName)
+        if (p - pointer - 1 > fm_layout::kPcmNameLimit)
             problems.push_back(who + "the name of PCM " + num(number) + " has " + num(p - pointer - 1) +
-                               " characters, more than " + num(kMaxPcmName));
+                               " characters, more than " + num(fm_layout::kPcmNameLimit));
         expected = p + 1;
     }
     std::uint8_t count = file[fm_layout::kPcmCountOffset];

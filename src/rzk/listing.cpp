@@ -80,7 +80,7 @@ std::string describe_command(const StreamItem& item, const FmHeader& header)
     case cmd::kTimeSignature: {
         std::string text = format_text("%s %u/%u", name.c_str(), o[2], o[3]);
         unsigned unit = o[0] | o[1] << 8;
-        if (unit != kTicksPerQuarter)
+        if (unit != fm_limits::kTicksPerQuarter)
             text += format_text(" (unit %u)", unit);
         return text;
     }

@@ -207,7 +207,7 @@ FmBytes export_midi(const FmBytes& file, const VoiceMap& voices)
 
     const std::size_t tracks = std::max<std::size_t>(song.plays.size(), 1);
     FmBytes out;
-    put_header(out, 1, static_cast<std::uint16_t>(tracks), kTicksPerQuarter);
+    put_header(out, 1, static_cast<std::uint16_t>(tracks), fm_limits::kTicksPerQuarter);
 
     const std::vector<int> channels = midi_channels(song, voices);
     for (std::size_t t = 0; t < tracks; ++t) {

@@ -6,24 +6,6 @@ struct RepeatFrame {
     std::uint32_t remaining = 0; // passes still to play after the current one
 };
 
-PlayedKind played_kind(std::uint8_t byte)
-{
-    switch (byte) {
-    case cmd::kLevel: return PlayedKind::Level;
-    case cmd::kPan: return PlayedKind::Pan;
-    case cmd::kTempo: return PlayedKind::Tempo;
-    case cmd::kTimeSignature: return PlayedKind::TimeSignature;
-    case cmd::kText: return PlayedKind::Text;
-    case cmd::kDetune:
-    case cmd::kDetuneWide: return PlayedKind::Detune;
-    case cmd::kModulation:
-    case cmd::kModulationOff: return PlayedKind::Modulation;
-    case cmd::kEnvelope: return PlayedKind::Envelope;
-    case cmd::kDrumPitch: return PlayedKind::DrumPitch;
-    default: return PlayedKind::Voice;
-    }
-}
-
 PlayedEvent played_event(const StreamItem& item, PlayedKind kind)
 {
     PlayedEvent event;
@@ -83,7 +65,7 @@ ChannelPlayback play_channel(const ChannelWalk& walk, PlaybackKeeps keeps, Playb
     const bool keep_all = keeps == PlaybackKeeps::Everything;
 
     std::uint64_t time = 0;
-    std::uint32_t default_length = kInitialDefaultLength;
+    std::uint32_t default_length = fm_limits::kInitialDefaultLength;
     std::int32_t level = -1;
     long sounding = -1;        // index in play.notes of the note that may be tied on
     bool tie_pending = false;
@@ -173,7 +155,7 @@ ChannelPlayback play_channel(const ChannelWalk& walk, PlaybackKeeps keeps, Playb
         default: break;
         }
         if (is_played_event(item.byte) && (keep_all || item.byte == cmd::kTimeSignature)) {
-            PlayedEvent event = played_event(item, played_kind(item.byte));
+            PlayedEvent event = played_event(item, find_played_command(item.byte)->kind);
             const std::uint64_t units = 1 + event.text.size();
             if (budget.kept < units) {
                 play.error = too_much_kept();

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "output/file_layout.h"
+#include "output/format_limits.h"
 #include "rzk/channel_walk.h"
+#include "rzk/played_commands.h"
 #include "rzk/repeat_sections.h"
-
-// Every channel starts with this default length; only 0x6A changes it.
-constexpr std::uint32_t kInitialDefaultLength = 24;
-constexpr std::uint32_t kTicksPerQuarter = 48;
 
 // Nested repeats multiply, so a few bytes can play for ever; a playback stops
 // at these limits, counted over the whole file, and says so. Sections that
@@ -39,10 +37,6 @@ struct PlayedNote {
     std::uint64_t sequence = 0;    // playback order, to keep same-time events in stream order
     std::int32_t level = -1;       // the last 0x6D before the attack, -1 when none
     std::uint8_t pitch = 0;
-};
-
-enum class PlayedKind : std::uint8_t {
-    Level, Pan, Tempo, TimeSignature, Text, Detune, Modulation, Voice, Envelope, DrumPitch
 };
 
 struct PlayedEvent {
@@ -85,7 +79,7 @@ struct ItemTiming {
 
 struct FirstPassClock {
     std::uint64_t time = 0;
-    std::uint32_t default_length = kInitialDefaultLength;
+    std::uint32_t default_length = fm_limits::kInitialDefaultLength;
     bool past_limit = false;       // the time went past kPlaybackTickLimit
 };
 

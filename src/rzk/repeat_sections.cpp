@@ -1,5 +1,7 @@
 #include "rzk/repeat_sections.h"
 
+#include "rzk/played_commands.h"
+
 #include <limits>
 
 namespace {
@@ -59,25 +61,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b)
 {
     return a != 0 && b > kSaturated / a ? kSaturated : a * b;
-}
-
-bool is_played_event(std::uint8_t byte)
-{
-    switch (byte) {
-    case cmd::kLevel:
-    case cmd::kPan:
-    case cmd::kTempo:
-    case cmd::kTimeSignature:
-    case cmd::kText:
-    case cmd::kDetune:
-    case cmd::kDetuneWide:
-    case cmd::kModulation:
-    case cmd::kModulationOff:
-    case cmd::kVoice:
-    case cmd::kEnvelope:
-    case cmd::kDrumPitch: return true;
-    default: return false;
-    }
 }
 
 std::uint32_t default_length_after(const RepeatSection& s, std::uint32_t default_length)

@@ -52,5 +52,3 @@ std::uint32_t default_length_after(const RepeatSection& section, std::uint32_t d
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b);
 
-// True for the commands that a playback keeps as events in time.
-bool is_played_event(std::uint8_t command_byte);

@@ -165,7 +165,7 @@ std::string export_svg(const FmBytes& file, const VoiceMap& voices, const RollMa
     FmSong song = load_song(file);
     if (!song.errors.empty())
         throw FmError(song.errors.front());
-    const std::uint64_t end = std::max<std::uint64_t>(song_length(song), kTicksPerQuarter);
+    const std::uint64_t end = std::max<std::uint64_t>(song_length(song), fm_limits::kTicksPerQuarter);
 
     std::size_t notes = 0;
     for (const ChannelPlayback& play : song.plays)

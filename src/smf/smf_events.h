@@ -17,3 +17,9 @@ inline int data_byte_count(int status)
 // even when an early one is wrong.
 enum class HeaderChunk { missing, bad_length, found };
 HeaderChunk find_header_chunk(SmfReader& reader);
+// True when that search finds a song's header chunk (so also behind a
+// wrapper or a prefix): data the converter would read as a song.
+inline bool holds_midi_song(SmfReader& reader)
+{
+    return find_header_chunk(reader) == HeaderChunk::found;
+}

@@ -137,6 +137,50 @@ TEST(CompareCommand, ErrorsAreClear)
         EXPECT_EQ(run.out, "");
     }
 }
+
+// Names in UTF-8 come out of --json as their characters; bytes that are no
+// UTF-8 as U+FFFD, with the bytes in hex beside them. Read back by Python's
+// own JSON parser.
+TEST(CompareCommand, JsonNamesSurviveAParse)
+{
+    if (std::system("python3 -c '' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no python3 to parse the document with";
+    TempDir dir;
+    TrackBuilder cafe = named_track("Caf\xC3\xA9");
+    cafe.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    TrackBuilder latin = named_track("\xE9t\xE9");
+    latin.event(0, {0xC0, 0}).event(0, {0x90, 62, 100}).event(96, {0x80, 62, 0}).end();
+    const Bytes smf = song_of({cafe, latin});
+    const std::string song = "Gymnop\xC3\xA9" "die.mid", image = "b\xE9.fm";
+    dir.write(song, smf);
+    dir.write(image, convert_song(smf));
+    const Outcome run = rzkdump(dir, {"--compare", "--json", song, image});
+    ASSERT_EQ(run.status, 0) << run.err;
+    dir.write_text("report.json", run.out);
+    // Each string as the hex of its UTF-8 encoding, so the locale plays no part.
+    const std::string script =
+        "import json,sys\n"
+        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "h = lambda s: s.encode('utf-8').hex()\n"
+        "print(h(d['song']['file']), d['song'].get('path_bytes'))\n"
+        "print(h(d['output']['file']), d['output'].get('path_bytes'))\n"
+        "for r in d['room']:\n"
+        "    if r['what'] == 'slots': print(h(r['track_name']), r.get('name_bytes'))\n";
+    dir.write_text("read.py", script);
+    std::FILE* pipe = popen(("python3 '" + dir.file("read.py") + "' '" + dir.file("report.json") + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, got);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out, "47796d6e6f70c3a96469652e6d6964 None\n"
+                   "62efbfbd2e666d 62e92e666d\n"
+                   "536f6e67 None\n"
+                   "436166c3a9 None\n"
+                   "efbfbd74efbfbd e974e9\n");
+}
 }
 
 namespace {
@@ -179,7 +223,9 @@ TEST(SvgAgainstSong, DrawsTheComparisonsFindingsOrSaysWhyNot)
          "rzkdump: cut.mid: the output is the input file; nothing written\n"},
         {{"--midi", "x.mid", "cut.fm", "--song", "cut.mid"}, 2, "rzkdump: --song goes with --svg\nTry 'rzkdump --help'.\n"},
         {{"--svg", "x.svg", "cut.fm", "--config", "rzk.cfg"}, 2,
-         "rzkdump: --config goes with --midi, --wav or --svg with --song\nTry 'rzkdump --help'.\n"},
+         "rzkdump: --config goes with --midi, --wav, --song or --compare\nTry 'rzkdump --help'.\n"},
+        {{"--compare", "cut.mid", "cut.fm", "--song", "cut.mid"}, 2,
+         "rzkdump: unknown option '--song' with --compare\nTry 'rzkdump --help'.\n"},
     };
     for (const auto& c : cases) {
         Outcome bad = rzkdump(dir, c.args);

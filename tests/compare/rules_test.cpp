@@ -3,6 +3,8 @@
 // tracks 1 and 2 share their mark, and the files a comparison refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "compare/compare_error.h"
 #include "compare/report_text.h"
 #include "compare_fixture.h"
@@ -49,6 +51,65 @@ TEST(Pedal, IgnoredUnlessTheConfigurationAppliesIt)
     EXPECT_EQ(mismatched.unexplained.listed[0].key, 60);
     EXPECT_DOUBLE_EQ(mismatched.unexplained.listed[0].written_ms, 750.0);
     EXPECT_DOUBLE_EQ(mismatched.unexplained.listed[0].played_ms, 250.0);
+}
+
+// Key 70 struck, struck again while it sounds, released once and struck
+// again at that tick, then released (480 ticks to the quarter): the first
+// release ends the note on the lower channel, the first; the third note
+// takes that channel and the last release ends it, so the second sounds to
+// the end of its track. Pedalled, the pedal goes down at `down` and up at
+// `up` (none when -1).
+Bytes struck_while_sounding(int down, int up)
+{
+    TrackBuilder conductor = named_track("Song");
+    conductor.tempo(0, 500000).end();
+    TrackBuilder t = named_track("Piano");
+    std::vector<std::pair<std::uint32_t, Bytes>> events = {
+        {0, {0x90, 70, 100}}, {600, {0x90, 70, 100}}, {1560, {0x80, 70, 0}}, {1560, {0x90, 70, 100}},
+        {1780, {0x80, 70, 0}}, {2400, {0xB0, 7, 100}}};
+    if (down >= 0)
+        events.push_back({static_cast<std::uint32_t>(down), {0xB0, 64, 127}});
+    if (up >= 0)
+        events.push_back({static_cast<std::uint32_t>(up), {0xB0, 64, 0}});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    t.event(0, {0xC0, 0});
+    std::uint32_t now = 0;
+    for (const auto& e : events) {
+        t.event(e.first - now, e.second);
+        now = e.first;
+    }
+    t.end();
+    return smf_file(1, 480, {conductor, t});
+}
+
+TEST(Pairing, AReleaseEndsTheNoteOnTheFirstChannelSoundingItsKey)
+{
+    const struct {
+        int down, up;
+        std::int16_t sustain;
+    } cases[] = {{-1, -1, 0}, {-1, -1, 1}, {300, 1700, 1}, {1500, 2000, 1}, {100, -1, 1}, {1600, 1900, 1}};
+    for (const auto& c : cases) {
+        const Bytes smf = struck_while_sounding(c.down, c.up);
+        Configuration config = fixture_config();
+        config.sustain = c.sustain;
+        const ComparisonReport r = compare_bytes(smf, convert_song(smf, config), &config);
+        EXPECT_EQ(r.unexplained.count(), 0) << "pedal " << c.down << " to " << c.up << ", sustain " << c.sustain
+                                            << "\n" << report_text(r);
+        EXPECT_EQ(r.missing.count(), 0) << "pedal " << c.down << " to " << c.up;
+    }
+    // Unpedalled, the second note plays on past the note-off a synthesizer
+    // gives it, and the third ends at that one: both said so.
+    Configuration config = fixture_config();
+    const Bytes smf = struck_while_sounding(-1, -1);
+    const ComparisonReport r = compare_bytes(smf, convert_song(smf, config), &config);
+    ASSERT_EQ(r.length.count(), 2) << report_text(r);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(r.length.listed[i].place.tick, i == 0 ? 600 : 1560);
+        EXPECT_NE(r.length.listed[i].reason.find("same key twice: "), std::string::npos) << r.length.listed[i].reason;
+        EXPECT_GT(r.length.listed[i].played_ms, i == 0 ? r.length.listed[i].written_ms : 0.0);
+        EXPECT_LT(r.length.listed[i].played_ms, i == 0 ? 1e9 : r.length.listed[i].written_ms);
+    }
 }
 
 // Tracks 1 and 2 both mark their channels 0; without a name on track 2 the

@@ -57,6 +57,8 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
     dir.write("prefixed.mid", concat({Bytes(128, 0x00), midi_song()}));
     dir.write("locked.mid", midi_song());
     ASSERT_EQ(symlink("d.fm", dir.file("link.mid").c_str()), 0);
+    ASSERT_EQ(symlink("target.out", dir.file("pointer.out").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     const std::map<std::string, Bytes> before = snapshot(dir);
 
     const std::vector<Refusal> cases = {
@@ -77,6 +79,12 @@ TEST(RzkdumpFiles, RefusesBeforeTouchingAnything)
          "rzkdump: link.mid: the output is the input file; nothing written\n", nullptr, true},
         {"one file for both outputs", {"--midi", "new.out", "--svg", "new.out", "d.fm"},
          "rzkdump: new.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file by two names", {"--midi", "y.out", "--svg", "./y.out", "d.fm"},
+         "rzkdump: ./y.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file by a longer way", {"--midi", "sub/../y.out", "--svg", "y.out", "d.fm"},
+         "rzkdump: y.out: the --svg output is also the --midi output; nothing written\n"},
+        {"one new file through a link", {"--midi", "target.out", "--svg", "pointer.out", "d.fm"},
+         "rzkdump: pointer.out: the --svg output is also the --midi output; nothing written\n", nullptr, true},
         {"the second output refused, the first not written", {"--midi", "new.mid", "--svg", "demo.mid", "d.fm"},
          "rzkdump: demo.mid: is a Standard MIDI File; not replaced without --force; nothing written\n"},
     };

@@ -7,6 +7,7 @@
 #include "rzk/bar_map.h"
 #include "rzk/channel_walk.h"
 #include "rzk/listing.h"
+#include "rzk/played_commands.h"
 
 namespace {
 // Every command of the table at least once, the default-length forms, a
@@ -114,6 +115,17 @@ TEST(FmListing, FixtureHoldsEveryCommandOfTheTable)
                 seen.insert(item.byte);
     for (const CommandInfo* c = command_table_begin(); c != command_table_end(); ++c)
         EXPECT_TRUE(seen.count(c->byte)) << "no " << c->name << " in the fixture";
+}
+
+// The player has an entry for every command of the format and for nothing
+// else: a new command must be given its place in a playback.
+TEST(FmPlayback, KnowsEveryCommandOfTheTableAndNoOtherByte)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool command = find_command(static_cast<std::uint8_t>(byte)) != nullptr;
+        EXPECT_EQ(find_played_command(static_cast<std::uint8_t>(byte)) != nullptr, command)
+            << "byte " << byte << (command ? " is a command the player does not know" : " is no command");
+    }
 }
 
 TEST(FmListing, ChannelThatCannotBeWalkedIsListedUpToTheFault)

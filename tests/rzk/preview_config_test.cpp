@@ -132,8 +132,7 @@ TEST(FmPreviewConfig, ConfigurationsThatCannotBeReadWriteNothing)
         const char* text;   // nullptr: no such file
         const char* err;
     } cases[] = {
-        {nullptr, "rzkdump: missing.cfg: no such configuration file (looked for as given, then in every directory "
-                  "of PATH)\n"},
+        {nullptr, "rzkdump: missing.cfg: no such configuration file (looked for as typed, then along PATH)\n"},
         {"*drumset\n", "rzkdump: missing.cfg: error in rzk.cfg '*drumset'\n"},
     };
     for (const auto& c : cases) {

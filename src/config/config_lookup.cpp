@@ -1,4 +1,4 @@
-#include "driver/config_lookup.h"
+#include "config/config_lookup.h"
 
 #include <vector>
 

@@ -17,9 +17,9 @@ constexpr double kLabelRoom = 90.0;   // pixels a marker's text may take before 
 
 // The y of a note's pitch in its lane in a system, or a negative value when
 // the roll has no place for it.
-double note_y(const SvgLayout& layout, const SvgSystem& system, const RollNote& n, const SvgLane*& lane)
+double note_y(const SvgLayout& layout, const SvgSystem& system, const RollNote& n)
 {
-    lane = lane_for(layout, n.channel, n.drum);
+    const SvgLane* lane = lane_for(layout, n.channel, n.drum);
     if (!lane)
         return -1.0;
     const double offset = pitch_offset(*lane, n.pitch);
@@ -32,8 +32,7 @@ void draw_ghost(const SvgLayout& layout, const RollNote& n, std::string& out)
     for (std::size_t s = system_at(layout, n.start); s < layout.systems.size() && layout.systems[s].start < end;
          ++s) {
         const SvgSystem& sys = layout.systems[s];
-        const SvgLane* lane = nullptr;
-        const double y = note_y(layout, sys, n, lane);
+        const double y = note_y(layout, sys, n);
         if (y < 0)
             return;
         const double x = time_x(layout, sys, std::max(n.start, sys.start)) - (n.drum ? 1.0 : 0.0);
@@ -48,8 +47,7 @@ void draw_ghost(const SvgLayout& layout, const RollNote& n, std::string& out)
 void draw_move(const SvgLayout& layout, const RollNote& n, std::string& out)
 {
     const SvgSystem& sys = layout.systems[system_at(layout, n.start)];
-    const SvgLane* lane = nullptr;
-    const double y = note_y(layout, sys, n, lane);
+    const double y = note_y(layout, sys, n);
     if (y < 0)
         return;
     const double from = time_x(layout, sys, n.start), to = time_x(layout, sys, n.played);
@@ -60,8 +58,7 @@ void draw_move(const SvgLayout& layout, const RollNote& n, std::string& out)
 void draw_fold(const SvgLayout& layout, const RollNote& n, std::string& out)
 {
     const SvgSystem& sys = layout.systems[system_at(layout, n.start)];
-    const SvgLane* lane = nullptr;
-    const double y = note_y(layout, sys, n, lane);
+    const double y = note_y(layout, sys, n);
     if (y < 0)
         return;
     out += format_text("<path class=\"fold\" transform=\"translate(%.1f %.1f)\" d=\"M-2.5 -2.5L2.5 2.5M-2.5 "

@@ -19,7 +19,7 @@ BUILD_ABS := $(abspath $(BUILD_DIR))
 DEMO_DIR := $(BUILD_ABS)/demo
 RZKDUMP_SOURCE := tools/rzkdump/CMakeLists.txt
 
-.PHONY: demo test clean
+.PHONY: demo test clean web web-build web-test
 # The targets share one build directory: run them one after the other.
 .NOTPARALLEL:
 
@@ -47,4 +47,40 @@ test:
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error $(CTEST_FLAGS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WEB_BUILD_DIR)
+
+# The page: the converter and rzkdump's libraries built with Debian's
+# emscripten (its tools run on /usr/share/nodejs), the synthesizer from npm
+# at the versions of web/package-lock.json, the SoundFont from Debian.
+WEB_BUILD_DIR ?= build-web
+WEB_PORT ?= 8080
+WEB_PACKAGES := cmake make emscripten nodejs chromium timgm6mb-soundfont
+WEB_NODE := $(WEB_BUILD_DIR)/node
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+web-build:
+	@$(ENSURE_PACKAGES) $(WEB_PACKAGES)
+	@mkdir -p $(WEB_NODE)
+	@if ! cmp -s web/package-lock.json $(WEB_NODE)/package-lock.json || [ ! -d $(WEB_NODE)/node_modules ]; then \
+	  cp web/package.json web/package-lock.json $(WEB_NODE)/ && \
+	  (cd $(WEB_NODE) && npm ci --ignore-scripts --no-audit --no-fund); \
+	fi
+	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten-web.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DOSTREL_WERROR=ON
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) --target web_site -j $(JOBS)
+
+# Serves the page's folder on 127.0.0.1 until stopped.
+web: web-build
+	node web/serve.mjs $(WEB_BUILD_DIR)/site $(WEB_PORT)
+
+# The browser tests: the page in headless chromium against the native
+# converter, on the demo song and the real-world set.
+web-test: web-build
+	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
+	cmake --build $(BUILD_DIR) --target ostrel merge_to_format0 -j $(JOBS)
+	cmake -DDEST=$(BUILD_ABS)/tests/realworld/openmsx -P tests/realworld/fetch_openmsx.cmake
+	OSTREL_SITE=$(abspath $(WEB_BUILD_DIR))/site OSTREL_NODE_MODULES=$(abspath $(WEB_NODE))/node_modules \
+	OSTREL_NATIVE=$(BUILD_ABS)/src/ostrel MERGE_TO_FORMAT0=$(BUILD_ABS)/tests/realworld/merge_to_format0 \
+	REALWORLD_DIR=$(BUILD_ABS)/tests/realworld/openmsx/root \
+	  node --test --test-concurrency=1 web/tests/page.test.mjs

@@ -6,8 +6,16 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(MINGW_PREFIX x86_64-w64-mingw32 CACHE STRING "Target triplet of the mingw-w64 tools")
-set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++)
+# A batch converts on several threads (std::thread): Debian ships the
+# compiler in two thread models, and only the POSIX one has std::thread.
+find_program(MINGW_POSIX_CXX ${MINGW_PREFIX}-g++-posix)
+if(MINGW_POSIX_CXX)
+  set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-posix)
+  set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-posix)
+else()
+  set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc)
+  set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})

@@ -5,7 +5,9 @@
 #include <utility>
 
 namespace {
-ConsoleSink g_sink;
+// Each thread has its own: a batch converts its songs on several threads,
+// each with its text captured until its turn comes.
+thread_local ConsoleSink g_sink;
 }
 
 void console_print(std::string_view text)
@@ -16,8 +18,13 @@ void console_print(std::string_view text)
         // Unchanged bytes: the platform layer keeps standard output free of
         // newline translation.
         std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
     }
+}
+
+void console_flush()
+{
+    if (!g_sink)
+        std::fflush(stdout);
 }
 
 void console_printf(const char* format, ...)

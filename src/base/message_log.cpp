@@ -13,10 +13,10 @@ struct DeferredText {
 
 // While tracks are converted it is printed as it fills; elsewhere only the
 // configuration's warnings (held to a bounded size) and fatal messages wait
-// in it.
-std::string g_log;
-std::vector<DeferredText> g_deferred;
-bool g_early_printing = false;
+// in it. Each thread has its own, as each converts songs of its own.
+thread_local std::string g_log;
+thread_local std::vector<DeferredText> g_deferred;
+thread_local bool g_early_printing = false;
 
 void print_early_when_long()
 {
@@ -88,6 +88,11 @@ EarlyPrinting::~EarlyPrinting()
 const std::string& pending_messages()
 {
     return g_log;
+}
+
+bool message_log_is_empty()
+{
+    return g_log.empty() && g_deferred.empty();
 }
 
 void discard_message_log()

@@ -1,6 +1,7 @@
 // The message log: every diagnostic and progress text of a conversion is
 // appended here and printed in blocks at fixed checkpoints (after each track,
 // after each file, around a format 0 split, and on every fatal error).
+// Each thread has a log of its own.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,8 @@ struct EarlyPrinting {
 
 // What is in the log now, unprinted (a deferred text not included).
 const std::string& pending_messages();
+// True when nothing waits in the log, deferred texts included.
+bool message_log_is_empty();
 // Empties the log without printing (used by tests and fuzzers between runs).
 void discard_message_log();
 

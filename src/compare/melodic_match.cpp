@@ -14,11 +14,37 @@ constexpr std::uint64_t kMoveSearch = fm_limits::kTicksPerQuarter;   // a quarte
 NoteIndex index_notes(const TrackOutput& out)
 {
     NoteIndex index;
+    std::size_t count = 0;
+    for (const auto& marks : out.accounted)
+        count += static_cast<std::size_t>(std::count(marks.begin(), marks.end(), false));
+    index.reserve(count);
     for (std::size_t c = 0; c < out.channels.size(); ++c)
         for (std::size_t i = 0; i < out.channels[c]->notes.size(); ++i)
             if (!out.accounted[c][i])
-                index[{out.channels[c]->notes[i].pitch, out.channels[c]->notes[i].start}].push_back({c, i});
+                index.push_back({out.channels[c]->notes[i].start, static_cast<std::uint32_t>(i),
+                                 static_cast<std::uint8_t>(c), out.channels[c]->notes[i].pitch, false});
+    std::sort(index.begin(), index.end(), [](const IndexedNote& a, const IndexedNote& b) {
+        if (a.pitch != b.pitch)
+            return a.pitch < b.pitch;
+        if (a.start != b.start)
+            return a.start < b.start;
+        return a.channel != b.channel ? a.channel < b.channel : a.note < b.note;
+    });
     return index;
+}
+
+// The first entry of the index at or after a pitch and start.
+NoteIndex::iterator first_at(NoteIndex& index, int pitch, std::uint64_t start)
+{
+    return std::lower_bound(index.begin(), index.end(), std::make_pair(pitch, start),
+                            [](const IndexedNote& n, const std::pair<int, std::uint64_t>& at) {
+                                return n.pitch != at.first ? n.pitch < at.first : n.start < at.second;
+                            });
+}
+
+Candidate candidate_of(const IndexedNote& n)
+{
+    return {n.channel, n.note};
 }
 
 int octave_of(const CompareContext& cx, int program)
@@ -38,19 +64,6 @@ const char* held_reason(const CompareContext& cx, const MelodicNote& n, int fold
     if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
         return "its note-off folds onto another key under the program changed since";
     return nullptr;
-}
-
-Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
-{
-    Expected e;
-    e.note = &n;
-    e.octave = octave_of(cx, n.program_on);
-    e.folded = fold_key(n.key, e.octave);
-    e.pitch = note_byte(e.folded, e.octave);
-    e.start = grid_time(n.start, division_of(cx));
-    e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
-    e.held = held_reason(cx, n, e.folded);
-    return e;
 }
 
 Finding note_finding(const CompareContext& cx, const SongTrack& track, const Expected& e)
@@ -75,44 +88,45 @@ bool off_grid(std::int64_t tick, int division)
 // The first candidate at the note's pitch and start, one that ends as written first.
 bool take_exact(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
 {
-    auto at = index.find({e.pitch, e.start});
-    if (at == index.end() || at->second.empty())
-        return false;
-    std::vector<Candidate>& list = at->second;
-    std::size_t pick = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (played(out, list[i]).start + played(out, list[i]).length == e.end) {
-            pick = i;
+    auto pick = index.end();
+    for (auto it = first_at(index, e.pitch, e.start);
+         it != index.end() && it->pitch == e.pitch && it->start == e.start; ++it) {
+        if (it->taken)
+            continue;
+        if (pick == index.end())
+            pick = it;
+        if (played(out, candidate_of(*it)).start + played(out, candidate_of(*it)).length == e.end) {
+            pick = it;
             break;
         }
-    found = list[pick];
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+    if (pick == index.end())
+        return false;
+    pick->taken = true;
+    found = candidate_of(*pick);
     return true;
 }
 
 // The nearest note of the pitch that starts within a quarter note.
-bool take_moved(NoteIndex& index, const TrackOutput& out, const Expected& e, Candidate& found)
+bool take_moved(NoteIndex& index, const Expected& e, Candidate& found)
 {
     auto best = index.end();
-    std::size_t best_i = 0;
     std::uint64_t best_distance = kMoveSearch + 1;
     const std::uint64_t from = e.start > kMoveSearch ? e.start - kMoveSearch : 0;
-    for (auto it = index.lower_bound({e.pitch, from}); it != index.end() && it->first.first == e.pitch &&
-                                                       it->first.second <= e.start + kMoveSearch;
-         ++it)
-        for (std::size_t i = 0; i < it->second.size(); ++i) {
-            const std::uint64_t start = played(out, it->second[i]).start;
-            const std::uint64_t d = start > e.start ? start - e.start : e.start - start;
-            if (d < best_distance) {
-                best_distance = d;
-                best = it;
-                best_i = i;
-            }
+    for (auto it = first_at(index, e.pitch, from);
+         it != index.end() && it->pitch == e.pitch && it->start <= e.start + kMoveSearch; ++it) {
+        if (it->taken)
+            continue;
+        const std::uint64_t d = it->start > e.start ? it->start - e.start : e.start - it->start;
+        if (d < best_distance) {
+            best_distance = d;
+            best = it;
         }
+    }
     if (best == index.end())
         return false;
-    found = best->second[best_i];
-    best->second.erase(best->second.begin() + static_cast<std::ptrdiff_t>(best_i));
+    best->taken = true;
+    found = candidate_of(*best);
     return true;
 }
 
@@ -213,7 +227,7 @@ void match_elsewhere(TrackMatch& m, const Expected& e)
 {
     const std::string reason = absence_reason(m, e);
     Candidate c;
-    if (reason.empty() && take_moved(m.index, m.out, e, c)) {
+    if (reason.empty() && take_moved(m.index, e, c)) {
         m.out.accounted[c.channel][c.note] = true;
         report_moved(m, e, c);
     } else {
@@ -222,25 +236,40 @@ void match_elsewhere(TrackMatch& m, const Expected& e)
 }
 }
 
+Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+{
+    Expected e;
+    e.note = &n;
+    e.octave = octave_of(cx, n.program_on);
+    e.folded = fold_key(n.key, e.octave);
+    e.pitch = note_byte(e.folded, e.octave);
+    e.start = grid_time(n.start, division_of(cx));
+    e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
+    e.held = held_reason(cx, n, e.folded);
+    return e;
+}
+
 void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
 {
     const SongTrack& track = cx.song.tracks[t];
     const TrackTimes times = track_times(track, division_of(cx));
     TrackMatch m{cx, track, times, out, index_notes(out), {}, {}, {}, {}, {}};
-    std::vector<Expected> expected;
-    expected.reserve(track.notes.size());
+    // What the converter makes of each note is worked out again where it is
+    // needed rather than kept: a song of a million notes would hold 48 MB.
     for (const MelodicNote& n : track.notes) {
-        expected.push_back(expect(cx, track, n));
-        m.starts.insert({expected.back().pitch, expected.back().start});
+        const Expected e = expect(cx, track, n);
+        m.starts.insert({e.pitch, e.start});
     }
-    group_same_keys(m, expected);
+    m.starts.seal();
+    group_same_keys(m);
     for (std::int64_t tick : track.refreshes)
         m.refreshes.insert(grid_time(tick, division_of(cx)));
-    std::vector<const Expected*> left;
-    for (const Expected& e : expected)
-        if (!match_in_place(m, e))
-            left.push_back(&e);
+    m.refreshes.seal();
+    std::vector<std::uint32_t> left;
+    for (std::size_t i = 0; i < track.notes.size(); ++i)
+        if (!match_in_place(m, expect(cx, track, track.notes[i])))
+            left.push_back(static_cast<std::uint32_t>(i));
     index_placed(m);
-    for (const Expected* e : left)
-        match_elsewhere(m, *e);
+    for (std::uint32_t i : left)
+        match_elsewhere(m, expect(cx, track, track.notes[i]));
 }

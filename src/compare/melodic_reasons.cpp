@@ -37,10 +37,7 @@ bool joined_to_note_before(const TrackMatch& m, const Expected& e)
 
 bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t end)
 {
-    auto at = m.group_of.find(e.note);
-    if (at == m.group_of.end())
-        return false;
-    const SameKeyGroup& g = m.groups[at->second];
+    const SameKeyGroup& g = m.groups[m.group_of[static_cast<std::size_t>(e.note - m.track.notes.data())]];
     return g.notes >= 2 && g.ends.count(end) > 0;
 }
 
@@ -83,11 +80,13 @@ void index_placed(TrackMatch& m)
         std::sort(entry.second.begin(), entry.second.end());
 }
 
-void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected)
+void group_same_keys(TrackMatch& m)
 {
     // By folded key: the group, and the place of its latest note-off so far.
     std::map<int, std::pair<std::size_t, std::int64_t>> open;
-    for (const Expected& e : expected) {
+    m.group_of.resize(m.track.notes.size());
+    for (const MelodicNote& n : m.track.notes) {
+        const Expected e = expect(m.cx, m.track, n);
         const std::int64_t end = e.note->end >= 0 ? e.note->end : m.track.end;
         const std::int64_t off = e.note->off_order >= 0 ? e.note->off_order : INT64_MAX;
         auto at = open.find(e.folded);
@@ -99,7 +98,7 @@ void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected)
         SameKeyGroup& g = m.groups[at->second.first];
         ++g.notes;
         g.ends.insert(grid_time(end, division_of(m.cx)));
-        m.group_of[e.note] = at->second.first;
+        m.group_of[static_cast<std::size_t>(e.note - m.track.notes.data())] = at->second.first;
     }
 }
 

@@ -10,7 +10,7 @@
 // What the reasons need, made once per track: the notes accounted for by
 // their place, and the groups of overlapping notes of one key.
 void index_placed(TrackMatch& m);
-void group_same_keys(TrackMatch& m, const std::vector<Expected>& expected);
+void group_same_keys(TrackMatch& m);
 
 extern const char* const kSameKeyTwice;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compare/compare_context.h"
+#include "compare/sorted_set.h"
 #include "compare/track_times.h"
 
 // A song note as the converter takes it.
@@ -21,12 +22,25 @@ struct Expected {
     const char* held = nullptr;  // why the converter never releases it
 };
 
+// What the converter makes of a note of the track, by the programs' octave shifts.
+Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicNote& n);
+
 struct Candidate {
     std::size_t channel = 0;
     std::size_t note = 0;
 };
 
-using NoteIndex = std::map<std::pair<int, std::uint64_t>, std::vector<Candidate>>;
+// The output notes of a track not yet accounted for, sorted by pitch and
+// start and, within those, in the order of channel and note. An entry taken
+// by a match stays, marked.
+struct IndexedNote {
+    std::uint64_t start = 0;
+    std::uint32_t note = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t pitch = 0;
+    bool taken = false;
+};
+using NoteIndex = std::vector<IndexedNote>;
 
 inline const PlayedNote& played(const TrackOutput& out, const Candidate& c)
 {
@@ -48,9 +62,9 @@ struct TrackMatch {
     TrackOutput& out;
     NoteIndex index;
     std::vector<SameKeyGroup> groups;
-    std::map<const MelodicNote*, std::size_t> group_of;
-    std::set<std::pair<int, std::uint64_t>> starts;   // pitch and start of every note
-    std::set<std::uint64_t> refreshes;                // output times of the track's refreshes
+    std::vector<std::size_t> group_of;                     // by the note's place in the track
+    SortedSet<std::pair<int, std::uint64_t>> starts;       // pitch and start of every note
+    SortedSet<std::uint64_t> refreshes;                    // output times of the track's refreshes
     // By pitch: the notes accounted for in the first pass, by start.
     std::map<int, std::vector<std::pair<std::uint64_t, std::uint64_t>>> placed;
 };

@@ -54,7 +54,10 @@ OutputFile read_output(const FmBytes& file)
             throw CompareError(who + play.error);
         c.drum = play.drum;
         c.end_time = play.end_time;
+        // A playback's notes grow by doubling; a million of them would keep
+        // half as much again unused for the whole comparison.
         c.notes = std::move(play.notes);
+        c.notes.shrink_to_fit();
         for (const PlayedEvent& e : play.events)
             if (e.kind == PlayedKind::Tempo)
                 c.tempi.push_back(e);

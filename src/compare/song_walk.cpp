@@ -175,8 +175,8 @@ void release_melodic(TrackWalk& w, int channel, int key, std::int64_t tick, cons
         w.track.notes[written].end = tick;
     }
     MelodicNote& note = w.track.notes[index];
-    note.program_off = w.track_program;
-    note.off_order = w.order;
+    note.program_off = static_cast<std::int16_t>(w.track_program);
+    note.off_order = static_cast<std::int32_t>(w.order);
     note.other_release = index != written;
     if (options.pedal_applied && w.pedal_down[static_cast<std::size_t>(channel)] && slot != kNoNote) {
         w.slots.held.insert({channel, key, slot, index});
@@ -205,8 +205,8 @@ void release(TrackWalk& w, int channel, int key, bool drum, std::int64_t tick, c
         return;
     }
     MelodicNote& note = w.track.notes[n.index];
-    note.program_off = w.track_program;
-    note.off_order = w.order;
+    note.program_off = static_cast<std::int16_t>(w.track_program);
+    note.off_order = static_cast<std::int32_t>(w.order);
     note.off_on_drums = true;
     note.written_end = tick;
     note.end = tick;
@@ -257,7 +257,14 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
         end_held_key(w, channel, e.data1, e.tick);
         start_melodic(w, e.data1, w.track.notes.size());
         list.push_back({false, w.track.notes.size()});
-        w.track.notes.push_back({channel, e.data1, e.data2, e.tick, -1, -1, false, w.track_program, -1, false, w.order, -1});
+        MelodicNote n;
+        n.start = e.tick;
+        n.on_order = static_cast<std::int32_t>(w.order);
+        n.key = static_cast<std::int16_t>(e.data1);
+        n.velocity = static_cast<std::int16_t>(e.data2);
+        n.program_on = static_cast<std::int16_t>(w.track_program);
+        n.channel = static_cast<std::uint8_t>(channel);
+        w.track.notes.push_back(n);
     }
 }
 

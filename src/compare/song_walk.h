@@ -16,26 +16,29 @@
 #include "compare/song_reader.h"
 #include "compare/song_timeline.h"
 
+// Held for every note of the song at once, so kept small: a 3 MiB song has
+// up to a million of them. A key or velocity is a data byte as read (-1 at
+// the end of the file, up to 255 where a status byte stands in its place).
 struct MelodicNote {
-    int channel = 1;             // 1..16
-    int key = 0;
-    int velocity = 0;
     std::int64_t start = 0;
     std::int64_t end = -1;       // where the converter ends it; -1 when nothing releases it
     // The note-off that pairs with it first on, first off by MIDI channel
     // and key, as a synthesizer plays it; -1 for none.
     std::int64_t written_end = -1;
+    // The places of its note-on and note-off among the track's events, which
+    // tell apart events of one tick (a song held in memory has fewer than
+    // 2^31 events).
+    std::int32_t on_order = 0;
+    std::int32_t off_order = -1;
+    std::int16_t key = 0;
+    std::int16_t velocity = 0;
+    std::int16_t program_on = 0;    // the track's program at the note-on
+    std::int16_t program_off = -1;  // at the note-off that ends it
+    std::uint8_t channel = 1;       // 1..16
+    bool off_on_drums = false;      // that note-off falls under the drum rule
     // The converter ends it at another note-off of its key than that one.
     bool other_release = false;
-    int program_on = 0;          // the track's program at the note-on
-    int program_off = -1;        // at the note-off that ends it
-    bool off_on_drums = false;   // that note-off falls under the drum rule
-    // The places of its note-on and note-off among the track's events, which
-    // tell apart events of one tick.
-    std::int64_t on_order = 0;
-    std::int64_t off_order = -1;
 };
-
 
 struct DrumHit {
     int channel = 10;

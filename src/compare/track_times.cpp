@@ -24,6 +24,8 @@ TrackTimes track_times(const SongTrack& track, int division)
             }
     for (const DrumHit& h : track.hits)
         t.hit_starts.insert(grid_time(h.start, division));
+    t.note_starts.seal();
+    t.hit_starts.seal();
     std::sort(t.starts.begin(), t.starts.end());
     std::sort(t.ends.begin(), t.ends.end());
     std::sort(t.first_hits.begin(), t.first_hits.end());

@@ -3,18 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "compare/song_walk.h"
+#include "compare/sorted_set.h"
 
 struct TrackTimes {
-    std::set<std::uint64_t> note_starts;   // melodic notes, on the output's grid
-    std::set<std::uint64_t> hit_starts;    // drum hits, on the grid
-    std::vector<std::int64_t> starts;      // melodic notes that last, in song ticks
-    std::vector<std::int64_t> ends;        // their ends, when they have one
-    std::vector<std::int64_t> first_hits;  // the first hit of each drum key
+    SortedSet<std::uint64_t> note_starts;   // melodic notes, on the output's grid
+    SortedSet<std::uint64_t> hit_starts;    // drum hits, on the grid
+    std::vector<std::int64_t> starts;         // melodic notes that last, in song ticks
+    std::vector<std::int64_t> ends;           // their ends, when they have one
+    std::vector<std::int64_t> first_hits;     // the first hit of each drum key
 };
 
 TrackTimes track_times(const SongTrack& track, int division);

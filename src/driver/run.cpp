@@ -8,12 +8,11 @@
 #include "base/message_log.h"
 #include "config/config_lookup.h"
 #include "config/config_reader.h"
-#include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/input_source.h"
-#include "engine/convert_memory.h"
+#include "driver/song_runner.h"
+#include "driver/songs.h"
 #include "platform/platform.h"
-#include "platform/whole_output.h"
 
 namespace {
 [[noreturn]] void fail(const char* format, const std::string& name)
@@ -21,11 +20,6 @@ namespace {
     console_printf(format, name.c_str());
     fatal_exit();
 }
-
-struct OpenInput {
-    std::string path;
-    std::shared_ptr<const InputFile> file;
-};
 
 Configuration read_configuration_file(const std::string& name)
 {
@@ -45,97 +39,12 @@ Configuration read_configuration_file(const std::string& name)
     return config;
 }
 
-// The input named on the command line: as typed when it has a '.', else
-// with the extensions tried in turn.
-OpenInput open_single_input(const std::string& name)
-{
-    OpenInput in;
-    if (name.find('.', file_name_start(name)) != std::string::npos) {
-        in.path = name;
-        if (!(in.file = open_input_file(name)))
-            fail("ERROR! Unable to open %s\n", name);
-        return in;
-    }
-    for (const char* extension : {".mid", ".std", ".mff"}) {
-        in.path = name + extension;
-        if ((in.file = open_input_file(in.path)))
-            return in;
-    }
-    fail("ERROR! Unable to open %s\n", name);
-}
-
-// A '.' in a directory of the name is no extension.
-std::string output_name_for(const std::string& name)
-{
-    std::size_t dot = name.rfind('.');
-    bool extension = dot != std::string::npos && dot >= file_name_start(name);
-    return (extension ? name.substr(0, dot) : name) + ".fm";
-}
-
-// Creates the output file. The input is never overwritten, nor is any other
-// Standard MIDI File (an unquoted *.mid expanded by a shell would otherwise
-// make the second match the output), nor a file that cannot be read to tell.
-// A run that fails before the output is committed removes only what it
-// made: an older file of the output's name keeps what it had.
-WholeOutput create_output(const OpenInput& in, const std::string& output, const char* open_error)
-{
-    if (same_file(in.path, output))
-        fail("ERROR! Output file %s is the input file.\n", output);
-    const FileFacts existing = file_facts(output);
-    if (existing.ordinary) {
-        if (!existing.readable)
-            fail(open_error, output);
-        if (file_holds_midi_song(output))
-            fail("ERROR! Output file %s is a MIDI file.\n", output);
-    }
-    WholeOutput file(output);
-    if (!file.is_open())
-        fail(open_error, output);
-    return file;
-}
-
-void convert_one(WholeOutput& output, const std::string& output_name, const Configuration& config,
-                 const ConversionSettings& settings, OpenInput& in, ChannelStreamTable& buffers)
-{
-    SmfReader input;
-    reader_use_file(input, std::move(in.file));
-    std::vector<std::uint8_t> image = convert_smf(config, settings, std::move(input), buffers);
-    if (!output.write(image.data(), image.size()) || !output.commit())
-        fail("ERROR! Unable to write %s\n", output_name);
-    console_print("\n");
-}
-
-void run_batch(const Configuration& config, const CommandLine& line)
-{
-    std::vector<BatchMatch> matches = list_batch(line.input);
-    if (matches.empty())
-        fail("ERROR! Unable tp open %s\n", line.input);
-    ChannelStreamTable buffers;
-    for (const BatchMatch& match : matches) {
-        console_printf("> %s\n", match.name.c_str());
-        OpenInput in;
-        in.path = match.path;
-        if (!(in.file = open_input_file(match.path)))
-            fail("ERROR! Unable to open %s\n", match.name);
-        const std::string output_name = output_name_for(match.name);
-        WholeOutput output = create_output(in, output_name, "ERROR! Unable to open %s\n");
-        convert_one(output, output_name, config, line.settings, in, buffers);
-    }
-}
-
-void run_single(const Configuration& config, const CommandLine& line)
-{
-    OpenInput in = open_single_input(line.input);
-    const std::string output_name = line.has_output ? line.output : output_name_for(line.input);
-    WholeOutput output = create_output(in, output_name,
-                                      line.has_output ? "ERROR! Unable tp open %s\n" : "ERROR! Unable to open %s\n");
-    ChannelStreamTable buffers;
-    convert_one(output, output_name, config, line.settings, in, buffers);
-}
-
-void run(const std::vector<std::string>& args)
+// The exit status.
+int run(std::vector<std::string> args)
 {
     console_print("SMF->RZK Converter Ver1.40e  By Zembrin\n");
+    CommandLine line;
+    take_long_options(args, line);
     if (args.empty()) {
         print_usage();
         fatal_exit();
@@ -144,14 +53,26 @@ void run(const std::vector<std::string>& args)
     if (first != FirstArgument::input) {
         if (first == FirstArgument::help)
             print_usage();
-        return;
+        return 0;
     }
-    CommandLine line = parse_command_line(args);
-    Configuration config = read_configuration_file(line.config_name);
-    if (has_wildcard(line.input))
-        run_batch(config, line);
-    else
-        run_single(config, line);
+    // A second argument that today's output checks would refuse as a song:
+    // readable, and read as a song by the converter.
+    parse_command_line(args, line,
+                       [](const std::string& name) { return file_facts(name).readable && file_holds_midi_song(name); });
+    const Configuration config = read_configuration_file(line.config_name);
+    if (!line.output_dir.empty() && !is_directory(line.output_dir))
+        fail("ERROR! Unable to open %s\n", line.output_dir);
+    const std::vector<Song> songs = songs_of_run(line);
+    RunOptions options;
+    options.keep_going = line.keep_going;
+    if (songs.size() > 1)
+        options.jobs = batch_jobs();
+    const std::size_t converted = convert_songs(songs, config, line.settings, options);
+    if (converted == songs.size())
+        return 0;
+    if (line.keep_going)
+        console_printf("%zu of %zu songs converted\n", converted, songs.size());
+    return 1;
 }
 }
 
@@ -159,14 +80,14 @@ int run_ostrel(int argc, char** argv)
 {
     install_interrupt_cleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
+    int status = 1;
     try {
-        run(args);
+        status = run(std::move(args));
     } catch (const FatalExit&) {
-        return 1;
     } catch (const std::bad_alloc&) {
         flush_message_log();
         console_print("ERROR! Out of memory.\n");
-        return 1;
     }
-    return 0;
+    console_flush();
+    return status;
 }

@@ -6,8 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Which file a name stands for: device and inode, or volume and file index.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+inline bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.index == b.index;
+}
 
 // Reads a whole ordinary file of at most `max_size` bytes into memory. The
 // file is opened without waiting (a FIFO or a device never blocks the
@@ -26,6 +38,7 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path);   // 
 std::int64_t input_file_size(const InputFile& file);
 // The name the file was opened by, for messages.
 const std::string& input_file_path(const InputFile& file);
+FileIdentity input_file_identity(const InputFile& file);
 // Reads up to `size` bytes at `offset`; the count read, which is short only
 // at the end of the file or on a read error.
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size);
@@ -55,10 +68,12 @@ struct FileFacts {
     bool ordinary = false;
     bool readable = false;   // ordinary and with read permission
     bool writable = false;   // with write permission
+    FileIdentity identity;   // of an existing file
 };
 FileFacts file_facts(const std::string& path);
 
 bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
 // True when both names refer to one existing file (same device and inode,
 // or volume and file index).
 bool same_file(const std::string& a, const std::string& b);
@@ -87,3 +102,15 @@ std::string join_path(const std::string& directory, const std::string& name);
 // Where the system's packages put a General MIDI SoundFont (whether or not
 // one is there); empty on a system without such a place.
 std::string system_soundfont_path();
+// True when standard error is a terminal, where a progress line is shown.
+bool standard_error_is_terminal();
+// Libraries that run work in OpenMP threads (one a core, each reserving its
+// stack) stop the whole program when a thread cannot be made under a tight
+// memory limit. After this call, work started on the calling thread stays on
+// it; nothing happens when no OpenMP runtime is loaded.
+void keep_openmp_on_one_thread();
+
+// Starts a thread for work that touches no file being written: interrupts
+// never reach it, so the clean-up of unfinished outputs always runs on the
+// thread that makes and completes them.
+std::thread start_worker_thread(std::function<void()> work);

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +171,7 @@ struct InputFile {
     int fd;
     std::int64_t size;
     std::string path;
+    FileIdentity identity;
 };
 
 std::shared_ptr<const InputFile> open_input_file(const std::string& path)
@@ -180,7 +184,8 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
         close(fd);
         return nullptr;
     }
-    return std::shared_ptr<const InputFile>(new InputFile{fd, static_cast<std::int64_t>(info.st_size), path},
+    const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return std::shared_ptr<const InputFile>(new InputFile{fd, static_cast<std::int64_t>(info.st_size), path, identity},
                                             [](const InputFile* f) {
                                                 close(f->fd);
                                                 delete f;
@@ -195,6 +200,11 @@ std::int64_t input_file_size(const InputFile& file)
 const std::string& input_file_path(const InputFile& file)
 {
     return file.path;
+}
+
+FileIdentity input_file_identity(const InputFile& file)
+{
+    return file.identity;
 }
 
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
@@ -307,6 +317,7 @@ FileFacts file_facts(const std::string& path)
         return facts;
     facts.exists = true;
     facts.ordinary = S_ISREG(info.st_mode);
+    facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     // The permission bits count as well as access(): the superuser passes
     // access() for every file, yet a file nobody may write is not replaced.
     facts.readable = facts.ordinary && (info.st_mode & 0444) != 0 && access(path.c_str(), R_OK) == 0;
@@ -318,6 +329,12 @@ bool is_regular_file(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool same_file(const std::string& a, const std::string& b)
@@ -398,4 +415,36 @@ std::string join_path(const std::string& directory, const std::string& name)
     if (directory.back() == '/')
         return directory + name;
     return directory + "/" + name;
+}
+
+bool standard_error_is_terminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void keep_openmp_on_one_thread()
+{
+    // Looked up, not linked: the runtime is there only when a library that
+    // the program loaded brought it.
+    void* symbol = dlsym(RTLD_DEFAULT, "omp_set_num_threads");
+    if (symbol) {
+        void (*set_threads)(int) = nullptr;
+        static_assert(sizeof set_threads == sizeof symbol, "a function pointer is a data pointer here");
+        std::memcpy(&set_threads, &symbol, sizeof symbol);
+        set_threads(1);
+    }
+}
+
+std::thread start_worker_thread(std::function<void()> work)
+{
+    // The new thread inherits the mask, so no interrupt reaches it even
+    // before its first instruction.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int sig : kInterrupts)
+        sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    std::thread thread(std::move(work));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
 }

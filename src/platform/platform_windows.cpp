@@ -53,6 +53,12 @@ bool query_regular_file(const std::string& path, BY_HANDLE_FILE_INFORMATION& inf
     return regular;
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool write_all(HANDLE handle, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
@@ -171,6 +177,7 @@ struct InputFile {
     HANDLE handle;
     std::int64_t size;
     std::string path;
+    FileIdentity identity;
 };
 
 std::shared_ptr<const InputFile> open_input_file(const std::string& path)
@@ -180,11 +187,14 @@ std::shared_ptr<const InputFile> open_input_file(const std::string& path)
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     LARGE_INTEGER size{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        !GetFileInformationByHandle(handle, &info)) {
         CloseHandle(handle);
         return nullptr;
     }
-    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart, path}, [](const InputFile* f) {
+    return std::shared_ptr<const InputFile>(new InputFile{handle, size.QuadPart, path, identity_of(info)},
+                                            [](const InputFile* f) {
         CloseHandle(f->handle);
         delete f;
     });
@@ -198,6 +208,11 @@ std::int64_t input_file_size(const InputFile& file)
 const std::string& input_file_path(const InputFile& file)
 {
     return file.path;
+}
+
+FileIdentity input_file_identity(const InputFile& file)
+{
+    return file.identity;
 }
 
 std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8_t* buffer, std::size_t size)
@@ -291,7 +306,10 @@ FileFacts file_facts(const std::string& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return facts;
     facts.exists = true;
-    facts.ordinary = is_regular_file(path);
+    BY_HANDLE_FILE_INFORMATION info;
+    facts.ordinary = query_regular_file(path, info);
+    if (facts.ordinary)
+        facts.identity = identity_of(info);
     facts.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
     if (facts.ordinary) {
         HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -307,6 +325,12 @@ bool is_regular_file(const std::string& path)
 {
     BY_HANDLE_FILE_INFORMATION info;
     return query_regular_file(path, info);
+}
+
+bool is_directory(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool same_file(const std::string& a, const std::string& b)
@@ -391,4 +415,20 @@ std::string join_path(const std::string& directory, const std::string& name)
     if (is_separator(directory.back()))
         return directory + name;
     return directory + "\\" + name;
+}
+
+bool standard_error_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+void keep_openmp_on_one_thread()
+{
+    // No library this program loads on Windows runs OpenMP threads.
+}
+
+// A console break is handled on a thread of its own, whatever the others do.
+std::thread start_worker_thread(std::function<void()> work)
+{
+    return std::thread(std::move(work));
 }

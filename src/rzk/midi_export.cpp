@@ -10,7 +10,6 @@
 #include "smf_write/smf_write.h"
 
 namespace {
-constexpr int kVelocityWithoutLevel = 100;
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
 
 // One event of a track: its bytes lie in the track's pool, so that a track
@@ -110,9 +109,13 @@ struct VoiceLookup {
     }
 };
 
-void add_channel_events(const ChannelPlayback& play, std::uint8_t ch, bool title_named, TrackEvents& track)
+// A silenced channel keeps only its texts.
+void add_channel_events(const ChannelPlayback& play, std::uint8_t ch, bool title_named, bool sounds,
+                        TrackEvents& track)
 {
     for (const PlayedEvent& e : play.events) {
+        if (!sounds && e.kind != PlayedKind::Text)
+            continue;
         switch (e.kind) {
         case PlayedKind::Text:
             track.add_meta(e.time, 1, e.sequence, title_named ? 0x01 : 0x03, e.text.data, e.text.size());
@@ -147,7 +150,8 @@ void add_channel_notes(const ChannelPlayback& play, std::uint8_t ch, const Voice
             program = voice.program;
             track.add(n.start, 1, n.sequence, {u8(0xC0 | ch), voice.program});
         }
-        int velocity = n.level < 0 ? kVelocityWithoutLevel : level_to_velocity(n.level);
+        // A channel plays at level 0 until its first level command.
+        const int velocity = level_to_velocity(std::max(n.level, 0));
         track.add(n.start, 2, n.sequence, {u8(0x90 | ch), voice.key, u8(velocity)});
         track.add(n.start + n.length, 0, n.sequence, {u8(0x80 | ch), voice.key, 0x40});
     }
@@ -196,7 +200,7 @@ int pan_to_controller(std::int32_t pan, bool drum)
     return std::clamp(64 + pan * (drum ? 4 : 8), 0, 127);
 }
 
-FmBytes export_midi(const FmBytes& file, const VoiceMap& voices)
+FmBytes export_midi(const FmBytes& file, const VoiceMap& voices, const std::vector<bool>& silenced)
 {
     FmSong song = load_song(file);
     if (!song.errors.empty())
@@ -224,8 +228,10 @@ FmBytes export_midi(const FmBytes& file, const VoiceMap& voices)
             track.events.reserve(track.events.size() + 2 * play.notes.size() + play.events.size());
             track.pool.reserve(track.pool.size() + 6 * play.notes.size() + 3 * play.events.size());
             const std::uint8_t ch = u8(channels[t]);
-            add_channel_events(play, ch, title_named, track);
-            add_channel_notes(play, ch, voices, track);
+            const bool sounds = t >= silenced.size() || !silenced[t];
+            add_channel_events(play, ch, title_named, sounds, track);
+            if (sounds)
+                add_channel_notes(play, ch, voices, track);
         }
         put_track_chunk(track, end, out);
     }

@@ -5,7 +5,8 @@
 #include "rzk/fm_image.h"
 #include "rzk/voice_map.h"
 
-// Notes with a velocity from the level, ties joined, repeats unrolled, a note
+// Notes with a velocity from the level (0 until a channel's first level
+// command), ties joined, repeats unrolled, a note
 // left open at the end of a channel sounding for the default length; tempo and time signatures of every channel in the first
 // track; 0xFD names as track names and the title as the first track's name;
 // drum channels on MIDI channel 10 (see midi_channels for the others); pan as
@@ -15,9 +16,11 @@
 // group, and no program change is written; with one, each note has the
 // program and key the configuration gives its voice, and a program change
 // goes before every note whose program differs from the one before it.
-// Throws FmError when a channel cannot be walked or played whole, or when the
-// music is too long for the file's delta times.
-FmBytes export_midi(const FmBytes& file, const VoiceMap& voices = VoiceMap());
+// The channels marked in `silenced` keep their tracks and names but play
+// nothing. Throws FmError when a channel cannot be walked or played whole,
+// or when the music is too long for the file's delta times.
+FmBytes export_midi(const FmBytes& file, const VoiceMap& voices = VoiceMap(),
+                    const std::vector<bool>& silenced = std::vector<bool>());
 
 // The MIDI velocity of a level: the inverse of the level's scaling
 // (level = loudness × 87 / 127 + 40), kept within 1 to 127.

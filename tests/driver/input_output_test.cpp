@@ -262,12 +262,14 @@ TEST(DriverErrors, LeaveEveryFileUntouched)
         std::string message;
     };
     const Bytes midi = empty_song();
+    const Bytes junk = ascii("no song");
     const Case cases[] = {
-        {{{"song.mid", midi}}, {"song.mid", "song.mid"}, "ERROR! Output file song.mid is the input file.\n"},
-        {{{"song.mid", midi}}, {"song.mid", "./song.mid"}, "ERROR! Output file ./song.mid is the input file.\n"},
-        {{{"song.mid", midi}}, {"song", "song.mid"}, "ERROR! Output file song.mid is the input file.\n"},
-        {{{"song.mid", midi}, {"other.mid", tune(60)}}, {"song.mid", "other.mid"},
-         "ERROR! Output file other.mid is a MIDI file.\n"},
+        // A second argument that is a song is a second song to convert, so
+        // only a file that is no song can be named as its own output.
+        {{{"song.mid", junk}}, {"song.mid", "song.mid"}, "ERROR! Output file song.mid is the input file.\n"},
+        {{{"song.mid", junk}}, {"song.mid", "./song.mid"}, "ERROR! Output file ./song.mid is the input file.\n"},
+        {{{"song.mid", junk}}, {"song", "song.mid"}, "ERROR! Output file song.mid is the input file.\n"},
+        {{{"song.fm", midi}}, {"song.fm"}, "ERROR! Output file song.fm is the input file.\n"},
         {{{"song.std", midi}, {"song.fm", midi}}, {"song"}, "ERROR! Output file song.fm is a MIDI file.\n"},
         {{{"x.fm", midi}}, {"*.fm"}, "> x.fm\nERROR! Output file x.fm is the input file.\n"},
         {{{"a.mid", midi}, {"a.fm", midi}}, {"*.mid"}, "> a.mid\nERROR! Output file a.fm is a MIDI file.\n"},

@@ -3,6 +3,7 @@
 // converter did not make is touched, whatever stops the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -215,7 +216,8 @@ TEST(OutputSafety, AFifoIsNeverWaitedFor)
 }
 
 // Every file the converter would read as a song is refused as an output, and
-// so is one it cannot read to tell or may not write.
+// so is one it cannot read to tell or may not write. (A song named as the
+// second argument is a second song to convert, not an output.)
 TEST(OutputSafety, SongsAndFilesThatCannotBeReadOrWrittenAreNotReplaced)
 {
     const Bytes midi = tune(64);
@@ -225,15 +227,17 @@ TEST(OutputSafety, SongsAndFilesThatCannotBeReadOrWrittenAreNotReplaced)
         const char* label;
         Bytes existing;
         mode_t mode;
+        bool named;   // the output given as second argument, out.fm; else song.fm
         std::string message;
         bool posix_only;   // Windows knows no file without read permission
     };
     const Case cases[] = {
-        {"wrapped song", rmid, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
-        {"song behind a prefix", prefixed, 0644, "ERROR! Output file out.fm is a MIDI file.\n", false},
-        {"read-only song", midi, 0444, "ERROR! Output file out.fm is a MIDI file.\n", false},
-        {"unreadable song", midi, 0200, "ERROR! Unable tp open out.fm\n", true},
-        {"read-only file", kOlder, 0444, "ERROR! Unable tp open out.fm\n", false},
+        {"wrapped song", rmid, 0644, false, "ERROR! Output file song.fm is a MIDI file.\n", false},
+        {"song behind a prefix", prefixed, 0644, false, "ERROR! Output file song.fm is a MIDI file.\n", false},
+        {"read-only song", midi, 0444, false, "ERROR! Output file song.fm is a MIDI file.\n", false},
+        {"unreadable song", midi, 0200, true, "ERROR! Unable tp open out.fm\n", true},
+        {"unreadable song, output made from the input", midi, 0200, false, "ERROR! Unable to open song.fm\n", true},
+        {"read-only file", kOlder, 0444, true, "ERROR! Unable tp open out.fm\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -241,14 +245,18 @@ TEST(OutputSafety, SongsAndFilesThatCannotBeReadOrWrittenAreNotReplaced)
             continue;
         TempDir dir;
         prepared(dir, tune(60));
-        dir.write("out.fm", c.existing);
-        ASSERT_EQ(chmod(dir.file("out.fm").c_str(), c.mode), 0);
-        RunResult run = run_ostrel(dir, {"song.mid", "out.fm"});
-        ASSERT_EQ(chmod(dir.file("out.fm").c_str(), 0644), 0);
+        const std::string target = c.named ? "out.fm" : "song.fm";
+        dir.write(target, c.existing);
+        ASSERT_EQ(chmod(dir.file(target).c_str(), c.mode), 0);
+        RunResult run = run_ostrel(dir, c.named ? std::vector<std::string>{"song.mid", "out.fm"}
+                                                : std::vector<std::string>{"song.mid"});
+        ASSERT_EQ(chmod(dir.file(target).c_str(), 0644), 0);
         EXPECT_EQ(run.output, kBanner + c.message);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(c.existing));
-        EXPECT_EQ(dir.listing(), (std::vector<std::string>{"out.fm", "rzk.cfg", "song.mid"}));
+        EXPECT_EQ(to_hex(dir.read(target)), to_hex(c.existing));
+        std::vector<std::string> left{"rzk.cfg", target, "song.mid"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(dir.listing(), left);
     }
 }
 

@@ -1,41 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/resource.h>
 
 #include "fm_fixture.h"
 #include "output/file_layout.h"
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr long kMemoryLimitKb = 256 * 1024;
 constexpr double kTimeLimitSeconds = 60.0;
-
-// Memory and time are what the program is held to; a sanitizer or a runner
-// such as wine adds its own.
-bool measured_natively()
-{
-    return !kSanitized && std::string(OSTREL_TEST_RUNNER).empty();
-}
-
-// The largest resident size of any program this test has run and waited for.
-long peak_child_rss_kb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
+// Memory and time are what the program is held to where nothing (a sanitizer
+// or a runner such as wine) adds its own.
 
 Bytes repeated(int times, int depth)
 {
@@ -98,7 +72,7 @@ void run_bounded(const Bytes& file, const std::vector<BoundCase>& cases)
         if (c.status != 0) {
             EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in.fm"})) << c.what;
         }
-        if (measured_natively()) {
+        if (memory_measured_natively()) {
             EXPECT_LE(peak_child_rss_kb(), kMemoryLimitKb) << c.what;
             EXPECT_LT(seconds, kTimeLimitSeconds) << c.what;
         }
@@ -148,10 +122,10 @@ TEST(RzkdumpBounds, RendersWhatFitsTheLimitWhole)
     ASSERT_EQ(r.status, 0) << r.error;
     SmfImage smf = read_midi(dir.read("out.mid"));
     ASSERT_EQ(smf.notes.size(), 1105425u);
-    EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 100, 1105424, 1}));
+    EXPECT_EQ(smf.notes.back(), (SmfNote{0, 0, 0x30, 1, 1105424, 1}));
     Bytes svg = dir.read("out.svg");
     EXPECT_EQ(std::string(svg.end() - 7, svg.end()), "</svg>\n");
-    if (measured_natively()) {
+    if (memory_measured_natively()) {
         EXPECT_LE(peak_child_rss_kb(), kMemoryLimitKb);
     }
 }
@@ -181,14 +155,14 @@ TEST(RzkdumpBounds, LargestFileWithEveryChannelInOneStream)
     EXPECT_EQ(midi.error, "rzkdump: in.fm: channel 2 at 2064: the playback is too long to render: more than 1114112 "
                         "notes, events and text bytes, repeats unrolled\n");
     EXPECT_FALSE(dir.exists("out.mid"));
-    if (measured_natively()) {
+    if (memory_measured_natively()) {
         EXPECT_LE(peak_child_rss_kb(), kMemoryLimitKb);
     }
 }
 
 TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
 {
-    if (!measured_natively())
+    if (!memory_measured_natively())
         GTEST_SKIP() << "a sanitizer or a runner needs more address space than the limit leaves";
     TempDir dir;
     dir.write("in.fm", largest_file());

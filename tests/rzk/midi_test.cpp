@@ -37,7 +37,7 @@ TEST(FmMidi, RendersNotesTiesRepeatsAndChannelCommands)
         {0, 0, 0x30, 119, 144, 12},  // first pass: rest 24, then the default becomes 12
         {0, 0, 0x30, 119, 168, 12},  // second pass: rest 12
         {0, 0, 0x34, 119, 180, 12},  // open at the end: the default length
-        {1, 1, 0x3C, 100, 48, 12},   // no level in the channel
+        {1, 1, 0x3C, 1, 48, 12},     // no level in the channel: level 0
         {2, 9, 0x30, 127, 0, 24},    // drums on channel 10, at the key of the pitch group FC 24
     };
     EXPECT_EQ(smf.notes, notes);
@@ -123,12 +123,12 @@ TEST(FmMidi, StepsOverSectionsWithNothingToPlayAsIfPlayed)
         std::vector<SmfNote> notes;
     } cases[] = {
         // A tie still joins across a section of commands only ...
-        {"30 30 74 60 02 6A 0C 61 30 30 75 FF FF", {{0, 0, 0x30, 100, 0, 96}}},
+        {"30 30 74 60 02 6A 0C 61 30 30 75 FF FF", {{0, 0, 0x30, 1, 0, 96}}},
         // ... but not across one with a rest in it.
-        {"30 30 74 60 02 75 10 61 30 30 75 FF FF", {{0, 0, 0x30, 100, 0, 48}, {0, 0, 0x30, 100, 80, 48}}},
+        {"30 30 74 60 02 75 10 61 30 30 75 FF FF", {{0, 0, 0x30, 1, 0, 48}, {0, 0, 0x30, 1, 80, 48}}},
         // The default length that a section leaves; 255 x 255 long rests.
         {"60 03 6A 0C F5 61 B0 60 FF 60 FF 75 C0 61 61 30 30 75 FF FF",
-         {{0, 0, 0x30, 100, 36, 12}, {0, 0, 0x30, 100, 12484848, 48}}},
+         {{0, 0, 0x30, 1, 36, 12}, {0, 0, 0x30, 1, 12484848, 48}}},
     };
     for (const auto& c : cases) {
         FmFixture f;

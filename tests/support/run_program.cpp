@@ -292,6 +292,28 @@ bool programs_run_natively()
     return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
+bool memory_measured_natively()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return programs_run_natively();
+#endif
+#else
+    return programs_run_natively();
+#endif
+}
+
+long peak_child_rss_kb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
 const std::string kBanner = "SMF->RZK Converter Ver1.40e  By Zembrin\n";
 
 RunResult run_ostrel(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env)

@@ -73,6 +73,13 @@ RunResult run_program(const std::string& directory, const std::string& program,
 // wine): POSIX signals, FIFOs and resource limits do not reach them there.
 bool programs_run_natively();
 
+// True when the peak memory of the programs run is theirs alone: neither a
+// sanitizer nor a runner such as wine adds its own.
+bool memory_measured_natively();
+// The largest resident size, in KiB, of any program this process has run
+// and waited for.
+long peak_child_rss_kb();
+
 // The line the converter prints first.
 extern const std::string kBanner;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/midi_render.h"
+#include "channel_selection.h"
 #include "compare_command.h"
 #include "configuration.h"
 #include "inputs.h"
@@ -13,14 +13,12 @@
 #include "rzk/fm_probe.h"
 #include "rzk/midi_export.h"
 #include "rzk/svg_export.h"
+#include "wav_command.h"
 
 namespace {
-// A WAV rendering refuses music longer than this; its samples are held in
-// memory (about 10 MB a minute) until the file is written.
-constexpr double kMaxWavSeconds = 30 * 60;
-
 // An export to write: its row, its file and bytes (held as text: the
-// picture and the sound are not copied).
+// picture is not copied; the sound is rendered into its file as it is
+// written).
 struct Output {
     const OptionRow* row;
     std::string path;
@@ -51,7 +49,7 @@ std::string output_refusal(const Output& output, bool force, const std::vector<s
 
 // Writes every output whole, or none when one cannot be made or written:
 // the outputs not yet committed give themselves up as they go.
-bool write_outputs(const std::vector<Output>& outputs)
+bool write_outputs(const std::vector<Output>& outputs, WavJob& wav)
 {
     std::vector<WholeOutput> files;
     for (const Output& o : outputs) {
@@ -61,11 +59,16 @@ bool write_outputs(const std::vector<Output>& outputs)
             return false;
         }
     }
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (!files[i].write(reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()), outputs[i].bytes.size())) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].row->roles & kReadsSoundFont) {
+            if (!write_wav(wav, files[i]))
+                return false;
+        } else if (!files[i].write(reinterpret_cast<const std::uint8_t*>(outputs[i].bytes.data()),
+                                   outputs[i].bytes.size())) {
             report(outputs[i].path, "write error");
             return false;
         }
+    }
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!files[i].commit()) {
             report(outputs[i].path, "write error");
@@ -74,41 +77,20 @@ bool write_outputs(const std::vector<Output>& outputs)
     return true;
 }
 
-// The SoundFont to render with, or an empty name after saying why there is
-// none.
-std::string find_soundfont(const CommandLine& line)
-{
-    const std::string named = option_value(line, "--soundfont");
-    if (!named.empty()) {
-        if (is_regular_file(named))
-            return named;
-        report(named, file_facts(named).exists ? "not an ordinary file; no SoundFont read" : "no such SoundFont file");
-        return std::string();
-    }
-    const std::string installed = system_soundfont_path();
-    if (!installed.empty() && is_regular_file(installed))
-        return installed;
-    std::string message = "--wav needs a General MIDI SoundFont: name one with --soundfont FILE, or install the "
-                          "Debian package fluid-soundfont-gm (apt-get install fluid-soundfont-gm)";
-    if (!installed.empty())
-        message += ", whose SoundFont " + installed + " is then used";
-    std::fprintf(stderr, "rzkdump: %s\n", message.c_str());
-    return std::string();
-}
-
 // Everything a rendering with a SoundFont needs before anything is read:
 // the synthesizer and the SoundFont (empty when no export renders with one).
-bool prepare_soundfont(const CommandLine& line, const std::vector<Output>& outputs, std::string& soundfont)
+bool prepare_soundfont(const CommandLine& line, const std::vector<Output>& outputs, WavJob& wav)
 {
     for (const Output& o : outputs)
         if (o.row->roles & kReadsSoundFont) {
-            const std::string missing = midi_rendering_unavailable();
+            const std::string missing = synthesis_unavailable();
             if (!missing.empty()) {
                 report(o.path, missing);
                 return false;
             }
-            soundfont = find_soundfont(line);
-            return !soundfont.empty();
+            wav.path = o.path;
+            wav.soundfont = find_soundfont(option_value(line, "--soundfont"));
+            return !wav.soundfont.empty();
         }
     return true;
 }
@@ -126,7 +108,7 @@ std::vector<Output> requested_outputs(const CommandLine& line)
 
 std::string render_midi(const FmBytes& file, const ExportInputs& inputs)
 {
-    FmBytes midi = export_midi(file, inputs.voices);
+    FmBytes midi = export_midi(file, inputs.voices, inputs.silenced);
     return std::string(midi.begin(), midi.end());
 }
 
@@ -135,20 +117,27 @@ std::string render_svg(const FmBytes& file, const ExportInputs& inputs)
     return export_svg(file, inputs.voices, inputs.marks);
 }
 
+// Before any file is made: the music, its length and the SoundFont; the
+// samples come as the file is written.
 std::string render_wav(const FmBytes& file, const ExportInputs& inputs)
 {
-    AudioRendering audio = render_midi_to_wav(export_midi(file, inputs.voices), inputs.soundfont, kMaxWavSeconds);
-    if (!audio.error.empty())
-        throw FmError(audio.error);
-    return std::move(audio.wav);
+    if (!prepare_wav(inputs.wav, export_midi(file, inputs.voices, inputs.silenced)))
+        throw WavRefused();
+    return std::string();
 }
 
 int run_exports(const CommandLine& line)
 {
+    WavJob wav;
+    if (has_option(line, "--gain") && !parse_gain(option_value(line, "--gain"), wav.request.gain_db)) {
+        std::fprintf(stderr, "rzkdump: --gain needs a gain in decibels from -60 to 60\nTry 'rzkdump --help'.\n");
+        return kUsage;
+    }
+    wav.request.gain_given = has_option(line, "--gain");
     std::vector<Output> outputs = requested_outputs(line);
-    std::string soundfont;
-    if (!prepare_soundfont(line, outputs, soundfont))
+    if (!prepare_soundfont(line, outputs, wav))
         return kBadFile;
+    const std::string& soundfont = wav.soundfont;
     LoadedConfiguration config;
     if (!load_configuration(line, config))
         return kBadFile;
@@ -169,12 +158,22 @@ int run_exports(const CommandLine& line)
     FmBytes bytes;
     if (!read_fm_input(line.files.front(), bytes))
         return kBadFile;
+    const std::vector<bool> silenced =
+        silenced_channels(bytes, option_value(line, "--parts"), option_value(line, "--mute"));
     RollMarks marks;
     if (!song.empty() && !song_marks(line, bytes, config, marks))
         return kBadFile;
     config.tables.reset();
-    const ExportInputs with{line, voices, soundfont, song.empty() ? nullptr : &marks};
-    for (Output& o : outputs)
-        o.bytes = o.row->output(bytes, with);
-    return write_outputs(outputs) ? kOk : kBadFile;
+    const ExportInputs with{line, voices, soundfont, silenced, wav, song.empty() ? nullptr : &marks};
+    try {
+        for (Output& o : outputs)
+            o.bytes = o.row->output(bytes, with);
+    } catch (const WavRefused&) {
+        return kBadFile;
+    }
+    if (!write_outputs(outputs, wav))
+        return kBadFile;
+    if (wav.synth)
+        std::fputs(wav_summary_line(wav).c_str(), stdout);
+    return kOk;
 }

@@ -16,10 +16,11 @@ const std::vector<OptionRow> kOptions = {
      "\"FILE: problem\"; a sound file prints \"FILE: sound\" on\n"
      "standard output. Past 100 problems in one channel's stream,\n"
      "the rest are counted in one line.\n"},
-    {"--midi", "OUT.mid", "an output file name", kWritesFile | kReadsConfig, 0, render_midi,
+    {"--midi", "OUT.mid", "an output file name", kWritesFile | kReadsConfig | kPlaysParts, 0, render_midi,
      "writes a format 1 MIDI file at 48 ticks per quarter note,\n"
      "one track per channel: ties joined, repeats unrolled, the\n"
-     "velocity from the level, a note open at the end of a\n"
+     "velocity from the level (0 until a channel's first level\n"
+     "command, as the driver plays it), a note open at the end of a\n"
      "channel sounding for the default length; tempo and time\n"
      "signatures in the first track, names as track names (the\n"
      "title names the first track), pan as controller 10,\n"
@@ -38,15 +39,35 @@ const std::vector<OptionRow> kOptions = {
      "changes are written; the channels of one part (a track of\n"
      "the song) that start on the same program share a MIDI\n"
      "channel. For --midi, --wav and --svg with --song.\n"},
-    {"--wav", "OUT.wav", "an output file name", kWritesFile | kReadsConfig | kReadsSoundFont, 0, render_wav,
+    {"--wav", "OUT.wav", "an output file name", kWritesFile | kReadsConfig | kReadsSoundFont | kPlaysParts, 0,
+     render_wav,
      "renders the MIDI file above to a 44.1 kHz 16-bit stereo\n"
      "WAV file with a General MIDI SoundFont, offline (no sound\n"
-     "device is needed), until the last note has died away (at\n"
-     "most 10 seconds after the music). Music longer than 30\n"
-     "minutes is refused.\n"},
+     "device is needed), each event at its time through the\n"
+     "tempo map, until the last note has died away (at most 10\n"
+     "seconds after the music). It renders twice, writing as it\n"
+     "goes: once to measure, then at a gain that keeps the peak\n"
+     "at -1 dBFS when it would be louder. A progress line goes\n"
+     "to standard error when it is a terminal; at the end a line\n"
+     "on standard output gives the file, its length, its peak\n"
+     "and the gain. Music longer than 6 hours is refused before\n"
+     "anything is rendered.\n"},
     {"--soundfont", "FILE.sf2", "a SoundFont file name", 0, kReadsSoundFont, nullptr,
-     "the SoundFont for --wav; without it, that of the Debian\n"
-     "package fluid-soundfont-gm when it is installed.\n"},
+     "the SoundFont for --wav (at most 1024 MB); without it,\n"
+     "that of the Debian package fluid-soundfont-gm when it is\n"
+     "installed.\n"},
+    {"--gain", "DB", "a gain in decibels", 0, kReadsSoundFont, nullptr,
+     "renders --wav at this gain (-60 to 60 dB) instead; the\n"
+     "samples past full scale are clipped and counted.\n"},
+    {"--parts", "LIST", "a list of channels", 0, kPlaysParts, nullptr,
+     "plays only the channels LIST names in --midi and --wav:\n"
+     "channel numbers as the listing shows them (3,5-7), track\n"
+     "indexes (track:2) or part names (part:Bass), separated by\n"
+     "commas. The other channels keep their tracks but play\n"
+     "nothing. A name that matches no channel is an error that\n"
+     "lists the names there are.\n"},
+    {"--mute", "LIST", "a list of channels", 0, kPlaysParts, nullptr,
+     "plays every channel but those LIST names (after --parts).\n"},
     {"--svg", "OUT.svg", "an output file name", kWritesFile | kDrawsRoll, 0, render_svg,
      "draws a piano roll: systems of 8 bars, one lane for the\n"
      "melodic channels of each part, labelled with its MIDI\n"

@@ -26,16 +26,20 @@ enum Role : unsigned {
     kReadsSoundFont = 1u << 4,    // renders with a SoundFont
     kShowsHelp = 1u << 5,
     kShowsVersion = 1u << 6,
-    kDrawsRoll = 1u << 7,         // the piano roll, which a song's comparison can mark
+    kPlaysParts = 1u << 7,        // plays the channels --parts and --mute choose
+    kDrawsRoll = 1u << 8,         // the piano roll, which a song's comparison can mark
 };
 
 struct CommandLine;
+struct WavJob;
 
 // What an export renders with.
 struct ExportInputs {
     const CommandLine& line;
     const VoiceMap& voices;        // empty without a configuration
     const std::string& soundfont;  // empty unless the export reads one
+    const std::vector<bool>& silenced;   // the channels --parts and --mute leave out
+    WavJob& wav;                   // the sound, rendered as it is written
     const RollMarks* marks;        // the song's comparison for the piano roll; nullptr without --song
 };
 // The bytes of an export's output; throws FmError for a file it cannot render.

@@ -1,0 +1,94 @@
+#include "driver/song_steps.h"
+
+#include <new>
+
+#include "base/console.h"
+#include "base/message_log.h"
+#include "driver/input_source.h"
+#include "engine/convert_memory.h"
+
+namespace {
+[[noreturn]] void fail(const char* format, const std::string& name)
+{
+    console_printf(format, name.c_str());
+    fatal_exit();
+}
+}
+
+OpenInput try_open_input(const Song& song)
+{
+    OpenInput in;
+    if (!song.try_extensions || song.path.find('.', file_name_start(song.path)) != std::string::npos) {
+        in.path = song.path;
+        in.file = open_input_file(song.path);
+        return in;
+    }
+    for (const char* extension : {".mid", ".std", ".mff"}) {
+        in.path = song.path + extension;
+        if ((in.file = open_input_file(in.path)))
+            return in;
+    }
+    return in;
+}
+
+OpenInput open_input(const Song& song)
+{
+    OpenInput in = try_open_input(song);
+    if (!in.file)
+        fail("ERROR! Unable to open %s\n", song.name);
+    return in;
+}
+
+SongOutput create_output(const OpenInput& in, const Song& song)
+{
+    const std::string& output = song.output;
+    if (same_file(in.path, output))
+        fail("ERROR! Output file %s is the input file.\n", output);
+    const FileFacts existing = file_facts(output);
+    if (existing.ordinary) {
+        if (!existing.readable)
+            fail(song.output_error, output);
+        if (file_holds_midi_song(output))
+            fail("ERROR! Output file %s is a MIDI file.\n", output);
+    }
+    SongOutput made{WholeOutput(output), output, existing.ordinary, existing.identity};
+    if (!made.file.is_open())
+        fail(song.output_error, output);
+    return made;
+}
+
+std::vector<std::uint8_t> convert_input(OpenInput& in, const Configuration& config,
+                                        const ConversionSettings& settings, ChannelStreamTable& buffers)
+{
+    SmfReader input;
+    reader_use_file(input, std::move(in.file));
+    return convert_smf(config, settings, std::move(input), buffers);
+}
+
+void finish_output(SongOutput& output, const std::vector<std::uint8_t>& image)
+{
+    if (!output.file.write(image.data(), image.size()) || !output.file.commit())
+        fail("ERROR! Unable to write %s\n", output.name);
+    console_print("\n");
+}
+
+SongResult convert_song(const Song& song, const Configuration& config, const ConversionSettings& settings,
+                        ChannelStreamTable& buffers)
+{
+    SongResult result;
+    try {
+        OpenInput in = open_input(song);
+        SongOutput output = create_output(in, song);
+        finish_output(output, convert_input(in, config, settings, buffers));
+        result.converted = true;
+        result.replaced_a_file = output.replaces;
+        result.replaced = output.replaced;
+    } catch (const FatalExit&) {
+        buffers = ChannelStreamTable();
+    } catch (const std::bad_alloc&) {
+        buffers = ChannelStreamTable();
+        flush_message_log();
+        console_print("ERROR! Out of memory.\n");
+    }
+    return result;
+}

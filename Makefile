@@ -1,6 +1,7 @@
 # Front door for a fresh checkout: `make demo` builds the converter and
-# converts the demo song, `make test` builds everything and runs the tests.
-# Both install the Debian packages they need first.
+# converts the demo song, `make test` builds everything and runs the quick
+# tests, `make test-slow` the slow tier (tests labelled slow: sweeps that take
+# minutes). All of them install the Debian packages they need first.
 
 BUILD_DIR ?= build
 
@@ -19,7 +20,7 @@ BUILD_ABS := $(abspath $(BUILD_DIR))
 DEMO_DIR := $(BUILD_ABS)/demo
 RZKDUMP_SOURCE := tools/rzkdump/CMakeLists.txt
 
-.PHONY: demo test clean web web-build web-test
+.PHONY: demo test test-slow clean web web-build web-test
 # The targets share one build directory: run them one after the other.
 .NOTPARALLEL:
 
@@ -40,11 +41,17 @@ demo:
 	  $(BUILD_ABS)/tools/rzkdump/rzkdump $(DEMO_DIR)/demo.fm | head -n 40; \
 	fi
 
-test:
+test: test-build
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -LE slow $(CTEST_FLAGS)
+
+test-slow: test-build
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -L slow $(CTEST_FLAGS)
+
+.PHONY: test-build
+test-build:
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error $(CTEST_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(WEB_BUILD_DIR)
@@ -78,9 +85,9 @@ web: web-build
 web-test: web-build
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
-	cmake --build $(BUILD_DIR) --target ostrel merge_to_format0 -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target ostrel rzkdump merge_to_format0 -j $(JOBS)
 	cmake -DDEST=$(BUILD_ABS)/tests/realworld/openmsx -P tests/realworld/fetch_openmsx.cmake
 	OSTREL_SITE=$(abspath $(WEB_BUILD_DIR))/site OSTREL_NODE_MODULES=$(abspath $(WEB_NODE))/node_modules \
-	OSTREL_NATIVE=$(BUILD_ABS)/src/ostrel MERGE_TO_FORMAT0=$(BUILD_ABS)/tests/realworld/merge_to_format0 \
+	OSTREL_NATIVE=$(BUILD_ABS)/src/ostrel RZKDUMP_NATIVE=$(BUILD_ABS)/tools/rzkdump/rzkdump MERGE_TO_FORMAT0=$(BUILD_ABS)/tests/realworld/merge_to_format0 \
 	REALWORLD_DIR=$(BUILD_ABS)/tests/realworld/openmsx/root \
 	  node --test --test-concurrency=1 web/tests/page.test.mjs

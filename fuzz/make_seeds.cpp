@@ -8,8 +8,8 @@
 //
 //   make_seeds SOURCE_DIR OUTPUT_DIR
 //
-// writes OUTPUT_DIR/convert/, OUTPUT_DIR/config/, OUTPUT_DIR/fm_check/ and
-// OUTPUT_DIR/convert_check/.
+// writes OUTPUT_DIR/convert/, OUTPUT_DIR/config/, OUTPUT_DIR/fm_check/,
+// OUTPUT_DIR/fm_wav/ and OUTPUT_DIR/convert_check/.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -256,8 +256,19 @@ void write_config_seeds(const std::string& source_dir, const std::string& dir)
         write_bytes(dir + "/" + name, Bytes(text.begin(), text.end()));
 }
 
-void write_fm_seeds(const std::string& source_dir, const std::string& dir, const std::vector<Bytes>& smf_seeds)
+// The .fm images, also into `wav_dir` as fuzz_fm_wav reads them: a byte
+// that chooses the configuration (0 without, 1 with) in front of each.
+void write_fm_seeds(const std::string& source_dir, const std::string& dir, const std::string& wav_dir,
+                    const std::vector<Bytes>& smf_seeds)
 {
+    auto put = [&](const std::string& name, const Bytes& image) {
+        write_bytes(dir + "/" + name, image);
+        for (std::uint8_t configured : {0, 1}) {
+            Bytes chosen = {configured};
+            chosen.insert(chosen.end(), image.begin(), image.end());
+            write_bytes(wav_dir + "/" + std::to_string(configured) + "_" + name, chosen);
+        }
+    };
     Configuration config;
     std::string console;
     set_console_capture(&console);
@@ -266,7 +277,7 @@ void write_fm_seeds(const std::string& source_dir, const std::string& dir, const
     for (const Bytes& smf : smf_seeds) {
         try {
             Bytes image = convert_smf_bytes(config, ConversionSettings{}, smf);
-            write_bytes(dir + "/seed" + std::to_string(++written) + ".fm", image);
+            put("seed" + std::to_string(++written) + ".fm", image);
         } catch (const FatalExit&) {
             // Inputs the converter refuses have no image.
         }
@@ -299,7 +310,7 @@ void write_fm_seeds(const std::string& source_dir, const std::string& dir, const
     for (const auto& [name, body] : repeats) {
         Bytes stream = preamble;
         stream.insert(stream.end(), body.begin(), body.end());
-        write_bytes(dir + "/" + name, image_with(stream));
+        put(name, image_with(stream));
     }
 }
 
@@ -359,12 +370,12 @@ int main(int argc, char** argv)
     }
     const std::string source_dir = argv[1];
     const std::string out = argv[2];
-    for (const char* sub : {"", "/convert", "/config", "/fm_check", "/convert_check"})
+    for (const char* sub : {"", "/convert", "/config", "/fm_check", "/fm_wav", "/convert_check"})
         mkdir((out + sub).c_str(), 0755);
     std::vector<Bytes> smf_seeds;
     write_smf_seeds(source_dir, out + "/convert", smf_seeds);
     write_config_seeds(source_dir, out + "/config");
-    write_fm_seeds(source_dir, out + "/fm_check", smf_seeds);
+    write_fm_seeds(source_dir, out + "/fm_check", out + "/fm_wav", smf_seeds);
     write_checked_seeds(out + "/convert_check", smf_seeds);
     return 0;
 }

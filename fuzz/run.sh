@@ -5,7 +5,7 @@
 #   bash fuzz/run.sh --replay [TARGET...]
 #
 # TARGET is fuzz_convert, fuzz_convert_file, fuzz_config, fuzz_fm_check,
-# fuzz_fm_render, fuzz_convert_check or fuzz_compare. A run starts from the seeds in
+# fuzz_fm_render, fuzz_fm_wav, fuzz_convert_check or fuzz_compare. A run starts from the seeds in
 # fuzz/seeds/ and the regression inputs in fuzz/regressions/, and keeps what
 # it finds new in $BUILD_DIR/corpus/TARGET, so later runs go on from there.
 # Any crash, leak, timeout (10 s per input) or sanitizer report stops the run
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
-all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render fuzz_convert_check fuzz_compare)
+all_targets=(fuzz_convert fuzz_convert_file fuzz_config fuzz_fm_check fuzz_fm_render fuzz_fm_wav fuzz_convert_check fuzz_compare)
 
 usage() {
   echo "usage: $0 TARGET SECONDS [libFuzzer options...] | $0 --replay [TARGET...]" >&2
@@ -41,6 +41,7 @@ inputs_of() {
   local name=${1#fuzz_}
   name=${name%_file}
   [ "$name" = fm_render ] && name=fm_check
+  [ "$name" = fm_wav ] && name=fm_wav
   [ "$name" = compare ] && name=convert
   for dir in "fuzz/seeds/$name" "fuzz/regressions/$1"; do
     [ -d "$dir" ] && echo "$top/$dir"
@@ -57,6 +58,8 @@ options_of() {
       options+=(-dict="$build/convert_check.dict" -max_len=65536) ;;
     fuzz_config) options+=(-dict="$top/fuzz/config.dict" -max_len=65536) ;;
     fuzz_fm_check | fuzz_fm_render) options+=(-max_len=65536) ;;
+    # A render takes milliseconds: shorter inputs keep the runs many.
+    fuzz_fm_wav) options+=(-max_len=8192) ;;
   esac
   echo "${options[@]}"
 }

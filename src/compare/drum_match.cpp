@@ -6,6 +6,7 @@
 #include "compare/track_times.h"
 #include "engine/drum_notes.h"
 #include "output/format_limits.h"
+#include "smf/midi_rules.h"
 
 namespace {
 // The channel of each drum key: the next drum channel, in slot order, whose
@@ -16,7 +17,7 @@ std::vector<int> channels_of_keys(const SongTrack& track, const TrackOutput& out
     std::size_t next = 0;
     for (std::size_t k = 0; k < track.drum_keys.size(); ++k) {
         for (std::size_t c = next; c < out.channels.size(); ++c)
-            if (out.channels[c]->drum && out.channels[c]->drum_pitch == drum_pitch_of(track.drum_keys[k])) {
+            if (out.channels[c]->drum && out.channels[c]->drum_pitch == midi::drum_key_pitch(track.drum_keys[k])) {
                 of_key[k] = static_cast<int>(c);
                 next = c + 1;
                 break;
@@ -132,16 +133,6 @@ void match_hit(CompareContext& cx, const SongTrack& track, const TrackTimes& tim
     f.what = "drum hit of another length";
     cx.report.unexplained.add(f);
 }
-}
-
-int drum_pitch_of(int key)
-{
-    int pitch = key - 12;
-    while (pitch < 0)
-        pitch += 12;
-    while (pitch > 95)
-        pitch -= 12;
-    return pitch;
 }
 
 void match_drum_hits(CompareContext& cx, std::size_t t, TrackOutput& out)

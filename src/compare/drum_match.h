@@ -7,7 +7,3 @@
 #include "compare/compare_context.h"
 
 void match_drum_hits(CompareContext& cx, std::size_t track, TrackOutput& out);
-
-// A drum key less 12, moved by octaves into the note bytes 0 to 95: the
-// pitch its channel's drum voice carries.
-int drum_pitch_of(int key);

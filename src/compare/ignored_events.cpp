@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "smf/midi_rules.h"
+
 namespace {
-constexpr int kSustainPedal = 64;
 constexpr int kControllerOrder = 1;     // controller n sorts at 1 + n, the pedal at 0
 constexpr int kDataEntryOrder = 150;
 constexpr int kKeyPressureOrder = 200;
@@ -13,33 +14,9 @@ constexpr int kSysexOrder = 300;
 constexpr int kMetaOrder = 400;         // + type
 constexpr int kStrayOrder = 700;
 
-struct Named {
-    int number;
-    const char* name;
-};
-
-const Named kControllerNames[] = {
-    {0, "bank select"}, {2, "breath"}, {4, "foot pedal"}, {5, "portamento time"}, {8, "balance"},
-    {32, "bank select LSB"}, {38, "data entry LSB"}, {64, "sustain pedal"}, {65, "portamento"},
-    {66, "sostenuto"}, {67, "soft pedal"}, {71, "resonance"}, {72, "release time"}, {73, "attack time"},
-    {74, "brightness"}, {84, "portamento control"}, {92, "tremolo"}, {94, "celeste"}, {95, "phaser"},
-    {96, "data increment"}, {97, "data decrement"}, {120, "all sound off"}, {121, "reset all controllers"},
-    {123, "all notes off"}, {126, "mono mode"}, {127, "poly mode"},
-};
-
-const Named kMetaNames[] = {
-    {0x00, "sequence number"}, {0x01, "text"}, {0x02, "copyright"}, {0x04, "instrument name"},
-    {0x05, "lyric"}, {0x06, "marker"}, {0x07, "cue point"}, {0x20, "MIDI channel prefix"},
-    {0x21, "MIDI port"}, {0x54, "SMPTE offset"}, {0x59, "key signature"}, {0x7F, "sequencer specific"},
-};
-
-template <std::size_t N>
-std::string with_name(std::string text, const Named (&names)[N], int number)
+std::string with_name(std::string text, const char* name)
 {
-    for (const Named& n : names)
-        if (n.number == number)
-            return text + " (" + n.name + ")";
-    return text;
+    return name ? text + " (" + name + ")" : text;
 }
 
 void count(std::vector<IgnoredKind>& kinds, int order, const std::string& kind, const IgnoredPlace& place)
@@ -55,8 +32,8 @@ void count(std::vector<IgnoredKind>& kinds, int order, const std::string& kind, 
 
 void count_ignored_controller(std::vector<IgnoredKind>& kinds, int number, const IgnoredPlace& place)
 {
-    const int order = number == kSustainPedal ? 0 : kControllerOrder + number;
-    count(kinds, order, with_name("controller " + std::to_string(number), kControllerNames, number), place);
+    const int order = midi::controller_use(number) == midi::ControllerUse::SustainPedal ? 0 : kControllerOrder + number;
+    count(kinds, order, with_name("controller " + std::to_string(number), midi::controller_name(number)), place);
 }
 
 void count_ignored_data_entry(std::vector<IgnoredKind>& kinds, const IgnoredPlace& place)
@@ -81,7 +58,8 @@ void count_ignored_meta(std::vector<IgnoredKind>& kinds, int type, const Ignored
 {
     char text[32];
     std::snprintf(text, sizeof text, "meta event FF %02X", static_cast<unsigned>(type));
-    count(kinds, kMetaOrder + type, with_name(text, kMetaNames, type), place);
+    const midi::MetaRule* rule = midi::find_meta_rule(type);
+    count(kinds, kMetaOrder + type, with_name(text, rule ? rule->name : nullptr), place);
 }
 
 void count_stray_byte(std::vector<IgnoredKind>& kinds, const IgnoredPlace& place)

@@ -7,6 +7,7 @@
 #include "compare/melodic_reasons.h"
 #include "compare/octaves.h"
 #include "output/format_limits.h"
+#include "smf/midi_rules.h"
 
 namespace {
 constexpr std::uint64_t kMoveSearch = fm_limits::kTicksPerQuarter;   // a quarter note each way
@@ -61,7 +62,7 @@ const char* held_reason(const CompareContext& cx, const MelodicNote& n, int fold
                                   : "no note-off releases it";
     if (n.off_on_drums)
         return "its note-off falls on the drum part, which passes note-offs over";
-    if (fold_key(n.key, octave_of(cx, n.program_off)) != folded)
+    if (midi::fold_melodic_key(n.key, octave_of(cx, n.program_off)) != folded)
         return "its note-off folds onto another key under the program changed since";
     return nullptr;
 }
@@ -241,8 +242,8 @@ Expected expect(const CompareContext& cx, const SongTrack& track, const MelodicN
     Expected e;
     e.note = &n;
     e.octave = octave_of(cx, n.program_on);
-    e.folded = fold_key(n.key, e.octave);
-    e.pitch = note_byte(e.folded, e.octave);
+    e.folded = midi::fold_melodic_key(n.key, e.octave);
+    e.pitch = midi::melodic_note_byte(e.folded, e.octave);
     e.start = grid_time(n.start, division_of(cx));
     e.end = grid_time(n.end >= 0 ? n.end : track.end, division_of(cx));
     e.held = held_reason(cx, n, e.folded);

@@ -43,22 +43,26 @@ bool same_key_twice(const TrackMatch& m, const Expected& e, std::uint64_t end)
 
 // A time signature or a name on the track's first channel rests it: the
 // note sounding there stops, and is sounded again by the ties after it.
-std::string cut_reason(TrackMatch& m, const Expected& e, const Candidate& c, std::uint64_t played_end)
+// The event that cuts a note played to `played_end`, or nullptr.
+const SlotZeroEvent* cutting_event(const TrackMatch& m, const Candidate& c, std::uint64_t played_end)
 {
     if (c.channel != 0)
-        return std::string();
-    for (const SlotZeroEvent& z : m.track.slot_zero) {
-        if (z.kind == SlotZeroKind::Tempo || grid_time(z.tick, division_of(m.cx)) != played_end)
-            continue;
-        for (std::size_t i = 0; i < m.out.channels[0]->notes.size(); ++i) {
-            const PlayedNote& again = m.out.channels[0]->notes[i];
-            if (!m.out.accounted[0][i] && again.pitch == e.pitch && again.start >= played_end && again.start < e.end)
-                m.out.accounted[0][i] = true;
-        }
-        return z.kind == SlotZeroKind::Name ? "cut by the track's name, written on its output channel"
-                                            : "cut by a time signature, written on its output channel";
+        return nullptr;
+    for (const SlotZeroEvent& z : m.track.slot_zero)
+        if (z.kind != SlotZeroKind::Tempo && grid_time(z.tick, division_of(m.cx)) == played_end)
+            return &z;
+    return nullptr;
+}
+
+// The notes that sound a cut note again, from the cut to its written end,
+// are that note: they are accounted for, not reported on their own.
+void account_sounded_again(TrackMatch& m, const Expected& e, std::uint64_t played_end)
+{
+    for (std::size_t i = 0; i < m.out.channels[0]->notes.size(); ++i) {
+        const PlayedNote& again = m.out.channels[0]->notes[i];
+        if (!m.out.accounted[0][i] && again.pitch == e.pitch && again.start >= played_end && again.start < e.end)
+            m.out.accounted[0][i] = true;
     }
-    return std::string();
 }
 
 // A drum hit of the track starts at this output time.
@@ -118,7 +122,12 @@ std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, 
         return "the next note of its key starts where it ends, with a controller change that ties the two";
     if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)
         return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
-    return cut_reason(m, e, c, played_end);
+    const SlotZeroEvent* cut = cutting_event(m, c, played_end);
+    if (!cut)
+        return std::string();
+    account_sounded_again(m, e, played_end);
+    return cut->kind == SlotZeroKind::Name ? "cut by the track's name, written on its output channel"
+                                           : "cut by a time signature, written on its output channel";
 }
 
 std::string absence_reason(const TrackMatch& m, const Expected& e)

@@ -5,20 +5,6 @@
 
 #include "compare/grid.h"
 
-int fold_key(int key, int octave)
-{
-    while (key + 12 * octave < 12)
-        key += 12;
-    while (key + 12 * octave > 107)
-        key -= 12;
-    return key;
-}
-
-int note_byte(int folded_key, int octave)
-{
-    return (folded_key + 12 * octave - 12) & 0xFF;
-}
-
 std::vector<int> program_octaves(const CompareContext& cx, const std::vector<TrackOutput>& outputs)
 {
     std::vector<int> octave(kPrograms + 1, 1);

@@ -12,8 +12,3 @@ constexpr int kPrograms = 128;
 
 std::vector<int> program_octaves(const CompareContext& cx, const std::vector<TrackOutput>& outputs);
 
-// The key moved by octaves until key + 12 x octave lies from 12 to 107, as the
-// converter folds a melodic key into its note bytes 0 to 95.
-int fold_key(int key, int octave);
-// The note byte of a folded key.
-int note_byte(int folded_key, int octave);

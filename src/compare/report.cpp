@@ -1,5 +1,16 @@
 #include "compare/report.h"
 
+const char* room_kind_name(RoomKind kind)
+{
+    switch (kind) {
+    case RoomKind::Channel: return "channel";
+    case RoomKind::File: return "file";
+    case RoomKind::Channels: return "channels";
+    case RoomKind::Slots: return "slots";
+    }
+    return "";
+}
+
 long room_warnings(const ComparisonReport& r)
 {
     long count = 0;

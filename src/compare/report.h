@@ -64,8 +64,14 @@ struct TempoLine {
     int value = 0;               // the driver's tempo value
 };
 
+// What a line of room measures: a channel's bytes against its buffer, the
+// file against the address limit, the channels against 128, a track's slots.
+enum class RoomKind : std::uint8_t { Channel, File, Channels, Slots };
+// "channel", "file", "channels", "slots": the JSON report's names.
+const char* room_kind_name(RoomKind kind);
+
 struct RoomLine {
-    std::string what;            // "channel", "file", "channels", "slots"
+    RoomKind kind = RoomKind::Channel;
     int output_channel = 0;      // the file's output channel, from 1
     int track = 0;               // the song's track
     std::string track_name;

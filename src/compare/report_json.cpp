@@ -184,7 +184,7 @@ std::string tempo_json(const TempoLine& t)
 std::string room_json(const RoomLine& r)
 {
     Fields f;
-    f.add("what", quoted(r.what));
+    f.add("what", quoted(room_kind_name(r.kind)));
     if (r.output_channel > 0)
         f.add("output_channel", r.output_channel);
     if (r.track > 0) {

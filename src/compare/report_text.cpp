@@ -104,15 +104,15 @@ std::string percent(long used, long limit)
 std::string room_line(const RoomLine& r)
 {
     std::string line = "   ";
-    if (r.what == "channel") {
+    if (r.kind == RoomKind::Channel) {
         Place p;
         p.track = r.track;
         p.track_name = r.track_name;
         line += "output channel " + std::to_string(r.output_channel) + " (" + place_text(p) + ", slot " + std::to_string(r.slot) +
                 "): " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
-    } else if (r.what == "file") {
+    } else if (r.kind == RoomKind::File) {
         line += "file: " + std::to_string(r.used) + " of " + std::to_string(r.limit) + " bytes";
-    } else if (r.what == "channels") {
+    } else if (r.kind == RoomKind::Channels) {
         line += "output channels: " + std::to_string(r.used) + " of " + std::to_string(r.limit);
     } else {
         Place p;

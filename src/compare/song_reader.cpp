@@ -1,6 +1,7 @@
 #include "compare/song_reader.h"
 
 #include "compare/compare_error.h"
+#include "smf/midi_rules.h"
 #include "smf/smf_events.h"
 #include "smf/track_search.h"
 
@@ -9,12 +10,6 @@ constexpr int kConductorPart = 1;
 constexpr int kMetaPart = 2;
 constexpr int kFirstChannelPart = 3;
 constexpr int kSplitParts = 18;
-
-struct FixedLength {
-    int type;
-    int length;
-};
-const FixedLength kFixedLengths[] = {{0x00, 2}, {0x20, 1}, {0x2F, 0}, {0x51, 3}, {0x54, 5}, {0x58, 4}, {0x59, 2}};
 
 int word(SmfReader& in)
 {
@@ -41,58 +36,60 @@ void advance(TrackCursor& c)
     c.time += read_vlq(*c.reader);
 }
 
+// A format 0 split writes no continued system exclusive message, so in its
+// tracks only a channel message runs on.
 bool can_run(int status, bool split)
 {
-    return (status >= 0x80 && status <= 0xEF) || (!split && status == 0xF7);
+    return midi::can_run(status) && !(split && status == midi::kSysexContinued);
 }
 
 void read_channel_event(TrackCursor& c, int status, SongEvent& e)
 {
     e.status = static_cast<std::uint8_t>(status);
     e.data1 = static_cast<std::uint8_t>(read_byte(*c.reader));
-    e.data2 = data_byte_count(status) == 1 ? 0 : static_cast<std::uint8_t>(read_byte(*c.reader));
+    e.data2 = midi::data_byte_count(status) == 1 ? 0 : static_cast<std::uint8_t>(read_byte(*c.reader));
 }
 
 void read_sysex(TrackCursor& c, SongEvent& e)
 {
-    e.status = 0xF0;
+    e.status = midi::kSysex;
     e.length = read_vlq(*c.reader);
-    if (e.length != 10) {
+    if (e.length != midi::kGsMessageLength) {
         skip_bytes(*c.reader, e.length);
         return;
     }
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < midi::kGsMessageLength; ++i)
         e.data.push_back(static_cast<char>(read_byte(*c.reader)));
 }
 
-void check_fixed_length(TrackCursor& c, int type, SongEvent& e)
+void check_fixed_length(TrackCursor& c, const midi::MetaRule* rule, SongEvent& e)
 {
-    for (const FixedLength& f : kFixedLengths) {
-        if (f.type != type)
-            continue;
-        e.length = read_or_fail(c);
-        if (e.length != f.length)
-            throw CompareError("track " + std::to_string(c.span.file_track) + " holds a meta event of type " +
-                               std::to_string(type) + " with length " + std::to_string(e.length) +
-                               ", which the converter refuses");
+    if (!midi::has_fixed_length(rule)) {
+        e.length = -1;
         return;
     }
-    e.length = -1;
+    e.length = read_or_fail(c);
+    if (e.length != rule->fixed_length)
+        throw CompareError("track " + std::to_string(c.span.file_track) + " holds a meta event of type " +
+                           std::to_string(rule->type) + " with length " + std::to_string(e.length) +
+                           ", which the converter refuses");
 }
 
 // The meta event after FF; false for the end of the track.
 bool read_meta(TrackCursor& c, SongEvent& e)
 {
-    e.status = 0xFF;
+    e.status = midi::kMeta;
     const int type = read_or_fail(c);
     e.data1 = static_cast<std::uint8_t>(type);
-    check_fixed_length(c, type, e);
-    if (type == 0x2F)
+    const midi::MetaRule* rule = midi::find_meta_rule(type);
+    check_fixed_length(c, rule, e);
+    const midi::MetaUse use = rule ? rule->use : midi::MetaUse::Skipped;
+    if (use == midi::MetaUse::EndOfTrack)
         return false;
     if (e.length < 0)
         e.length = read_vlq(*c.reader);
-    // Markers and cue points for the piano roll's time axis.
-    const bool kept = type == 0x51 || type == 0x58 || type == 0x03 || type == 0x06 || type == 0x07;
+    // Markers and cue points are kept for the piano roll's time axis.
+    const bool kept = use != midi::MetaUse::Skipped || song_marker(type);
     if (!kept) {
         skip_bytes(*c.reader, e.length);
         return true;
@@ -110,13 +107,14 @@ bool read_meta(TrackCursor& c, SongEvent& e)
 // The part of a format 0 split that an event goes to; 0 for a name the split drops.
 int split_part(TrackCursor& c, const SongEvent& e)
 {
-    if (e.status < 0xF0)
+    if (e.status <= midi::kLastChannelStatus)
         return kFirstChannelPart + (e.status & 0x0F);
-    if (e.status == 0xF0)
+    if (e.status == midi::kSysex)
         return kMetaPart;
-    if (e.data1 == 0x51 || e.data1 == 0x54 || e.data1 == 0x58)
+    const midi::MetaRule* rule = midi::find_meta_rule(e.data1);
+    if (rule && rule->conductor)
         return kConductorPart;
-    if (e.data1 == 0x03)
+    if (rule && rule->use == midi::MetaUse::TrackName)
         return ++c.name_count == 1 ? kConductorPart : 0;
     return kMetaPart;
 }
@@ -136,11 +134,11 @@ bool read_any_event(TrackCursor& c, SongEvent& e)
         unread_byte(*c.reader);
         status = c.running_status;
     }
-    if (status <= 0xEF) {
+    if (status <= midi::kLastChannelStatus) {
         read_channel_event(c, status, e);
-    } else if (status == 0xF0 || status == 0xF7) {
+    } else if (status == midi::kSysex || status == midi::kSysexContinued) {
         read_sysex(c, e);
-    } else if (status == 0xFF) {
+    } else if (status == midi::kMeta) {
         if (!read_meta(c, e))
             return false;
     } else {
@@ -149,7 +147,7 @@ bool read_any_event(TrackCursor& c, SongEvent& e)
                                "converter refuses in a format 0 file");
         e.data1 = static_cast<std::uint8_t>(status);
     }
-    if (c.split ? status <= 0xEF : status != 0xF0 && status != 0xFF)
+    if (c.split ? status <= midi::kLastChannelStatus : status != midi::kSysex && status != midi::kMeta)
         c.running_status = status;
     advance(c);
     return true;

@@ -66,5 +66,14 @@ bool next_event(TrackCursor& cursor, SongEvent& event);
 // split the last event of the part (the split ends each part there).
 std::int64_t track_end_time(const TrackCursor& cursor);
 
+// The meta events the piano roll shows on its time axis, which the
+// conversion passes over.
+constexpr int kMarkerMeta = 0x06;
+constexpr int kCuePointMeta = 0x07;
+inline bool song_marker(int meta_type)
+{
+    return meta_type == kMarkerMeta || meta_type == kCuePointMeta;
+}
+
 // Kept bytes of a name, as the converter searches it for drum words.
 constexpr std::size_t kKeptNameBytes = 511;

@@ -7,18 +7,16 @@
 #include <tuple>
 
 #include "compare/ignored_events.h"
-#include "engine/meta_events.h"
+#include "smf/midi_rules.h"
 
 namespace {
-constexpr int kDrumChannel = 10;
 constexpr int kNoProgram = -1;
-constexpr int kPedal = 64;
 constexpr int kKeyValues = 257;   // the data bytes -1 to 255
 
 // What lasts from one track to the next, as the converter reads them.
 struct FileState {
     std::array<int, 17> program{};      // by MIDI channel, 1..16
-    std::vector<int> rhythm_channels;   // at most three; a fourth replaces the third
+    midi::RhythmChannels rhythm_channels = midi::kNoRhythmChannels;
 };
 
 struct OpenNote {
@@ -70,8 +68,7 @@ std::vector<OpenNote>& open_notes(TrackWalk& w, int channel, int key)
 
 bool is_drum(const FileState& f, const TrackWalk& w, int channel)
 {
-    return channel == kDrumChannel || w.drum_track ||
-           std::find(f.rhythm_channels.begin(), f.rhythm_channels.end(), channel) != f.rhythm_channels.end();
+    return midi::is_drum_part(channel, w.drum_track, f.rhythm_channels);
 }
 
 void latch_program(const FileState& f, TrackWalk& w, int channel)
@@ -238,7 +235,7 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
 {
     const int channel = (e.status & 0x0F) + 1;
     const bool drum = is_drum(f, w, channel);
-    const bool note_on = (e.status & 0xF0) == 0x90;
+    const bool note_on = (e.status & 0xF0) == midi::kNoteOn;
     if (!drum || note_on)
         latch_program(f, w, channel);
     if (!note_on || e.data2 == 0) {
@@ -270,7 +267,7 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
 
 void pedal(TrackWalk& w, int channel, int value, std::int64_t tick)
 {
-    const bool down = value >= 64;
+    const bool down = value >= midi::kPedalDownFrom;
     w.pedal_down[static_cast<std::size_t>(channel)] = down;
     if (down)
         return;
@@ -286,41 +283,47 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
 {
     const int channel = (e.status & 0x0F) + 1;
     const int number = e.data1;
-    switch (number) {
-    case 1: case 7: case 10: case 11:
+    const midi::ControllerUse use = midi::controller_use(number);
+    if (midi::refreshes_sounding_notes(use)) {
         w.track.opens_channel = true;
         w.track.refreshes.push_back(e.tick);
         return;
-    case 91: case 93:
+    }
+    switch (use) {
+    case midi::ControllerUse::ReverbSend:
+    case midi::ControllerUse::ChorusSend:
         return;
-    case 6:
+    case midi::ControllerUse::DataEntry:
         if (w.parameter_lsb != 0 || w.parameter_msb != 0)
             count_ignored_data_entry(song.ignored, place_of(w, channel, e.tick));
         return;
-    case 98: case 100:
+    case midi::ControllerUse::ParameterLsb:
         w.parameter_lsb = e.data2;
         return;
-    case 99: case 101:
+    case midi::ControllerUse::ParameterMsb:
         w.parameter_msb = e.data2;
         return;
+    case midi::ControllerUse::SustainPedal:
+        if (options.pedal_applied) {
+            pedal(w, channel, e.data2, e.tick);
+            return;
+        }
+        break;
     default:
         break;
     }
-    if (number == kPedal && options.pedal_applied)
-        pedal(w, channel, e.data2, e.tick);
-    else
-        count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
+    count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
 }
 
 void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
 {
     const int channel = (e.status & 0x0F) + 1;
     switch (e.status & 0xF0) {
-    case 0x80: case 0x90: note_event(f, w, e, options); break;
-    case 0xA0: count_ignored_pressure(song.ignored, true, place_of(w, channel, e.tick)); break;
-    case 0xD0: count_ignored_pressure(song.ignored, false, place_of(w, channel, e.tick)); break;
-    case 0xB0: controller(song, w, e, options); break;
-    case 0xC0:
+    case midi::kNoteOff: case midi::kNoteOn: note_event(f, w, e, options); break;
+    case midi::kKeyPressure: count_ignored_pressure(song.ignored, true, place_of(w, channel, e.tick)); break;
+    case midi::kChannelPressure: count_ignored_pressure(song.ignored, false, place_of(w, channel, e.tick)); break;
+    case midi::kControlChange: controller(song, w, e, options); break;
+    case midi::kProgramChange:
         f.program[static_cast<std::size_t>(channel)] = e.data1;
         w.track_program = e.data1;
         w.track.opens_channel = true;
@@ -332,59 +335,53 @@ void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& 
     }
 }
 
-// The MIDI channel of a GS part block: block 0 is part 10, then 1..9, 11..16.
-int channel_of_block(int block)
-{
-    return block == 0 ? 10 : block <= 9 ? block : block + 1;
-}
-
 void sysex(SongData& song, FileState& f, const TrackWalk& w, const SongEvent& e)
 {
-    const auto& d = e.data;
-    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(d[i]); };
-    const bool gs = d.size() == 10 && at(0) == 0x41 && at(1) == 0x10 && at(2) == 0x42 && at(3) == 0x12 && at(4) == 0x40;
-    if (gs && at(5) >= 0x10 && at(5) <= 0x1F && at(6) == 0x15 && at(7) != 0) {
-        if (f.rhythm_channels.size() == 3)
-            f.rhythm_channels.pop_back();
-        f.rhythm_channels.push_back(channel_of_block(at(5) - 0x10));
-    } else if (!(gs && at(5) >= 0x20 && at(5) <= 0x2F && at(6) == 0x10 && at(7) != 0)) {
-        count_ignored_sysex(song.ignored, place_of(w, 0, e.tick));
+    midi::GsMessage m;
+    if (e.data.size() == midi::kGsMessageLength) {
+        std::array<int, midi::kGsMessageLength> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(e.data[i]);
+        m = midi::read_gs_message(bytes);
     }
+    if (m.setting == midi::GsSetting::RhythmPart)
+        midi::add_rhythm_channel(f.rhythm_channels, m.channel);
+    else if (m.setting == midi::GsSetting::None)
+        count_ignored_sysex(song.ignored, place_of(w, 0, e.tick));
 }
 
 void meta(SongData& song, TrackWalk& w, const SongEvent& e)
 {
     SongTrack& t = w.track;
     auto byte = [&](std::size_t i) { return i < e.data.size() ? static_cast<std::uint8_t>(e.data[i]) : 0; };
-    switch (e.data1) {
-    case 0x51: {
+    const midi::MetaRule* rule = midi::find_meta_rule(e.data1);
+    switch (rule ? rule->use : midi::MetaUse::Skipped) {
+    case midi::MetaUse::Tempo: {
         const std::int64_t tempo = byte(0) * 65536 + byte(1) * 256 + byte(2);
         add_tempo(song.timeline, e.tick, tempo);
         t.slot_zero.push_back({e.tick, SlotZeroKind::Tempo, tempo});
         t.opens_channel = true;
         break;
     }
-    case 0x58:
+    case midi::MetaUse::TimeSignature:
         add_meter(song.timeline, e.tick, byte(0), byte(1));
         t.slot_zero.push_back({e.tick, SlotZeroKind::TimeSignature, 0});
         t.opens_channel = true;
         break;
-    case 0x03:
+    case midi::MetaUse::TrackName:
         if (song.track_names[static_cast<std::size_t>(t.file_track)].empty())
             song.track_names[static_cast<std::size_t>(t.file_track)] = e.data;
-        if (names_drum_track(reinterpret_cast<const std::uint8_t*>(e.data.data()), e.data.size()))
+        if (midi::names_drum_track(reinterpret_cast<const std::uint8_t*>(e.data.data()), e.data.size()))
             w.drum_track = true;
         if (t.number >= 2) {
             t.slot_zero.push_back({e.tick, SlotZeroKind::Name, 0});
             t.opens_channel = true;
         }
         break;
-    case 0x06:
-    case 0x07:
-        song.markers.push_back({e.tick, e.data, e.data1 == 0x07});
-        count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
-        break;
-    default:
+    case midi::MetaUse::EndOfTrack:
+    case midi::MetaUse::Skipped:
+        if (song_marker(e.data1))
+            song.markers.push_back({e.tick, e.data, e.data1 == kCuePointMeta});
         count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
         break;
     }
@@ -399,9 +396,9 @@ SongTrack walk_track(SongData& song, FileState& f, TrackCursor& cursor, int numb
     for (; next_event(cursor, e); ++w->order) {
         if (e.status == 0)
             count_stray_byte(song.ignored, place_of(*w, 0, e.tick));
-        else if (e.status <= 0xEF)
+        else if (e.status <= midi::kLastChannelStatus)
             channel_event(song, f, *w, e, options);
-        else if (e.status == 0xF0)
+        else if (e.status == midi::kSysex)
             sysex(song, f, *w, e);
         else
             meta(song, *w, e);

@@ -73,8 +73,8 @@ void read_program_section(ConfigText& text, Configuration& config)
             warn_envelope(text, "prog", row, r.envelope);
         r.octave = next_number(text);
         r.level_offset = next_number(text);
-        r.extra_2 = next_number(text);
-        r.extra_1 = next_number(text);
+        r.extra_voice_value = next_number(text);
+        r.extra_voice_parameter = next_number(text);
     }
 }
 

@@ -16,8 +16,11 @@ struct ProgramRow {
     std::int16_t envelope = 0;
     std::int16_t octave = 0;
     std::int16_t level_offset = 0;
-    std::int16_t extra_2 = 0;
-    std::int16_t extra_1 = 0;
+    // Columns 5 and 6: when extra_voice_value is not 0, the voice change also
+    // sends the driver's extra voice command, with extra_voice_parameter
+    // before extra_voice_value among its operands.
+    std::int16_t extra_voice_value = 0;
+    std::int16_t extra_voice_parameter = 0;
 };
 
 struct ProgramTable {

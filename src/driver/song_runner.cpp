@@ -25,7 +25,6 @@ struct Ahead {
     bool done = false;
     bool usable = false;   // opened, and converted or failed with its text whole
     bool failed = false;   // the conversion ended through fatal_exit
-    std::string input_path;
     FileIdentity input;
     // How many songs had been dealt with when its input was opened: the
     // outputs of the later ones may since have replaced that input.
@@ -58,7 +57,6 @@ void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamT
     OpenInput in = try_open_input(song);
     if (!in.file)
         return;   // converted in its turn, where the open error is printed
-    result.input_path = in.path;
     result.input = input_file_identity(*in.file);
     discard_message_log();
     set_console_sink([&result](std::string_view text) {
@@ -116,7 +114,7 @@ SongResult settle(const Song& song, const Ahead& ahead)
 {
     SongResult result;
     try {
-        SongOutput output = create_output(OpenInput{ahead.input_path, nullptr}, song);
+        SongOutput output = create_output(ahead.input, song);
         console_print(ahead.text);
         if (ahead.failed)
             return result;

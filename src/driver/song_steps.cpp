@@ -39,19 +39,20 @@ OpenInput open_input(const Song& song)
     return in;
 }
 
-SongOutput create_output(const OpenInput& in, const Song& song)
+SongOutput create_output(const FileIdentity& input, const Song& song)
 {
     const std::string& output = song.output;
-    if (same_file(in.path, output))
+    const OutputTarget target = examine_output_target(output);
+    const FileFacts& existing = target.facts;
+    if (existing.ordinary && existing.identity == input)
         fail("ERROR! Output file %s is the input file.\n", output);
-    const FileFacts existing = file_facts(output);
     if (existing.ordinary) {
         if (!existing.readable)
             fail(song.output_error, output);
         if (file_holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
     }
-    SongOutput made{WholeOutput(output), output, existing.ordinary, existing.identity};
+    SongOutput made{WholeOutput(target), output, existing.ordinary, existing.identity};
     if (!made.file.is_open())
         fail(song.output_error, output);
     return made;
@@ -78,7 +79,7 @@ SongResult convert_song(const Song& song, const Configuration& config, const Con
     SongResult result;
     try {
         OpenInput in = open_input(song);
-        SongOutput output = create_output(in, song);
+        SongOutput output = create_output(input_file_identity(*in.file), song);
         finish_output(output, convert_input(in, config, settings, buffers));
         result.converted = true;
         result.replaced_a_file = output.replaces;

@@ -35,10 +35,11 @@ struct SongOutput {
     FileIdentity replaced;
 };
 
-// Makes the output. The input is never overwritten, nor is any other
-// Standard MIDI File, nor a file that cannot be read to tell; each is
-// refused with its message, which ends the run.
-SongOutput create_output(const OpenInput& in, const Song& song);
+// Makes the output of the song whose input is the file `input`. The input is
+// never overwritten, nor is any other Standard MIDI File, nor a file that
+// cannot be read to tell; each is refused with its message, which ends the
+// run.
+SongOutput create_output(const FileIdentity& input, const Song& song);
 
 // Converts the open input; the conversion prints its own lines.
 std::vector<std::uint8_t> convert_input(OpenInput& in, const Configuration& config,

@@ -8,7 +8,7 @@ void run_channel_events(Conversion& cv, int status, ChannelEventHandler handler)
     cv.state.midi_channel = static_cast<std::int16_t>((status & 0x0F) + 1);
     int first = read_byte(in);
     for (;;) {
-        int second = data_byte_count(status) == 2 ? read_byte(in) : 0;
+        int second = midi::data_byte_count(status) == 2 ? read_byte(in) : 0;
         handler(cv, status, first, second);
         cv.state.current_time = wrap_add(cv.state.current_time, read_vlq(in));
         int next = read_byte(in);

@@ -59,48 +59,46 @@ void control_change_event(Conversion& cv, int, int controller, int value)
     ConverterState& st = cv.state;
     MidiChannel& channel = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)];
     const std::int16_t v = static_cast<std::int16_t>(value);
-    switch (controller) {
-    case 7:
+    switch (midi::controller_use(controller)) {
+    case midi::ControllerUse::Volume:
         channel.volume = v;
         set_level_field(cv, &Slot::volume, value);
         break;
-    case 11:
+    case midi::ControllerUse::Expression:
         set_level_field(cv, &Slot::expression, value);
         break;
-    case 10:
+    case midi::ControllerUse::Pan:
         open_first_slot(cv);
         st.track_pan = v;
         set_sounding_field(cv, &Slot::pan, value, append_pan_command);
         break;
-    case 1:
+    case midi::ControllerUse::Modulation:
         open_first_slot(cv);
         st.track_modulation = v;
         set_sounding_field(cv, &Slot::modulation, value, append_modulation_command);
         break;
-    case 64:
+    case midi::ControllerUse::SustainPedal:
         set_sustain_pedal(cv, value);
         break;
-    case 91:
+    case midi::ControllerUse::ReverbSend:
         st.reverb_send = v;
         break;
-    case 93:
+    case midi::ControllerUse::ChorusSend:
         st.chorus_send = v;
         break;
-    case 6:
+    case midi::ControllerUse::DataEntry:
         // Data entry sets the bend range only while the pitch-bend sensitivity
         // (parameter 0 0) or no parameter is selected.
         if (st.parameter_lsb == 0 && st.parameter_msb == 0)
             channel.bend_range = v;
         break;
-    case 98:
-    case 100:
+    case midi::ControllerUse::ParameterLsb:
         st.parameter_lsb = v;
         break;
-    case 99:
-    case 101:
+    case midi::ControllerUse::ParameterMsb:
         st.parameter_msb = v;
         break;
-    default:
+    case midi::ControllerUse::Ignored:
         break;
     }
 }

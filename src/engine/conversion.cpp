@@ -14,18 +14,13 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings)
 
 bool is_drum_channel(const ConverterState& state, int midi_channel)
 {
-    if (midi_channel == 10 || state.drum_track == 1)
-        return true;
-    for (std::int16_t rhythm : state.rhythm_channels)
-        if (rhythm == midi_channel)
-            return true;
-    return false;
+    return midi::is_drum_part(midi_channel, state.drum_track, state.rhythm_channels);
 }
 
 std::int16_t latch_track_program(Conversion& cv)
 {
     ConverterState& st = cv.state;
-    if (st.track_program == kNotSet)
+    if (st.track_program == kNoTrackProgram)
         st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
     return st.track_program;
 }

@@ -12,13 +12,19 @@
 #include "output/file_layout.h"
 #include "output/format_limits.h"
 #include "output/output_writer.h"
+#include "smf/midi_rules.h"
 #include "smf/smf_reader.h"
 
 constexpr int kSlotCount = fm_limits::kSlotBuffers;
 constexpr int kMidiChannels = 16;
-constexpr std::int16_t kNotSet = 130;     // track program and slot volume
+// No program latched for the track yet: its first note or level takes the
+// program of its MIDI channel.
+constexpr std::int16_t kNoTrackProgram = 130;
+// No volume controller on the slot yet: its level takes its MIDI channel's volume.
+constexpr std::int16_t kVolumeNotSet = 130;
+// A slot's drum voice is that of the program it was selected under; no
+// program has this number, so a slot's first hit selects its voice.
 constexpr std::int16_t kNoVoice = 128;
-constexpr std::int16_t kNoRhythmChannel = 17;
 
 // One output channel's byte stream while its track is converted. Its
 // storage grows on demand up to the slot's capacity, and is kept from track
@@ -44,13 +50,13 @@ struct Slot {
     std::uint8_t note_byte = 0;
     std::int16_t drum_key = 0;
     std::int16_t last_level = 0;
-    std::int16_t volume = kNotSet;
+    std::int16_t volume = kVolumeNotSet;
     std::int16_t expression = 127;
     std::int16_t velocity = 110;
     std::int16_t pan = 64;
     std::int16_t modulation = 0;
     std::int16_t bend = 64;
-    std::int16_t voice = kNoVoice;
+    std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
     std::int32_t output_time_scaled = 0;
     // The default length first, then the two most recent short waits.
@@ -90,27 +96,40 @@ struct SustainPedals {
 };
 
 struct ConverterState {
+    // The time of the event being converted, in the song's ticks from the
+    // track's start (32 bits, wrapping as the converter's counter does), and
+    // the song's ticks per quarter note.
     std::int32_t current_time = 0;
     std::int32_t division = 0;
-    std::int16_t midi_channel = 0;
-    std::int16_t slots_in_use = 0;
-    std::int16_t track_number = 0;
-    std::array<std::int16_t, 3> rhythm_channels{kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
-    std::int16_t drum_track = 0;
-    std::int16_t track_program = kNotSet;
+    std::int16_t midi_channel = 0;     // of the last channel message, 1..16; 0 before the first
+    std::int16_t slots_in_use = 0;     // the track's output channels so far
+    std::int16_t track_number = 0;     // counted from 1, as the progress lines show it
+    // Of the whole file: the channels that GS messages made rhythm parts.
+    midi::RhythmChannels rhythm_channels = midi::kNoRhythmChannels;
+    bool drum_track = false;   // the track's name names drums: all its channels are drum parts
+    // The track's settings, reset at each track's start: its program, and the
+    // last pan, modulation and bend (high byte) that a new slot starts with.
+    std::int16_t track_program = kNoTrackProgram;
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
+    // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
+    // The registered or non-registered parameter selected for data entry.
     std::int16_t parameter_lsb = 0;
     std::int16_t parameter_msb = 0;
+    // The driver's tempo value of the track's last tempo event: 3450 / whole
+    // beats per minute; reset to 28 (120 bpm) at each track's start.
     std::int32_t tempo_value = 28;
+    // The switches of the run (/V, /D, /E, /C), as apply_settings sets them.
     std::int16_t main_volume = 0;
     std::int16_t drum_volume = 0;
     std::int16_t reverb = 0;
     std::int16_t chorus_level = 0;
     std::array<std::int16_t, 2> chorus_rows{0, 0};
+    // Of the whole file: the PCM numbers its voices use, for the PCM table,
+    // the channels written, and the status that running status continues.
     std::array<std::uint8_t, kPcmNumbers> pcm_used{};
     std::int16_t channel_count = 0;
     std::int16_t last_status = 0;

@@ -10,34 +10,18 @@
 #include "output/command_bytes.h"
 
 namespace {
-// A pitch moved by whole octaves into the note bytes 0 to 95.
-std::int32_t fold_into_notes(std::int32_t pitch)
-{
-    if (pitch < 0)
-        pitch += 12 * ((11 - pitch) / 12);
-    if (pitch > 95)
-        pitch -= 12 * ((pitch - 84) / 12);
-    return pitch;
-}
-
-// The drum key less 12, in the note range.
-std::int32_t drum_pitch(std::int32_t key)
-{
-    return fold_into_notes(key - 12);
-}
-
 // The configured note of a drum key, in the note range: a byte above 95 would
 // be read as a command or as a note of the default length.
 std::uint8_t drum_note_byte(const DrumKeyRow& row)
 {
-    return low_byte(fold_into_notes(row.note));
+    return low_byte(midi::fold_into_notes(row.note));
 }
 
 void select_drum_voice(Conversion& cv, int s, int key, int set)
 {
     const DrumKeyRow& row = drum_key_row(cv.config, set, key);
     append_bytes(cv, s, {cmd::kVoice, low_byte(row.pcm_number),
-                         cmd::kDrumPitch, low_byte(drum_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
+                         cmd::kDrumPitch, low_byte(midi::drum_key_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
                          cmd::kEnvelope, low_byte(row.envelope + 15),
                          cmd::kPan, low_byte((row.pan - 64) / 4)});
     mark_pcm_used(cv.state, row.pcm_number);

@@ -14,7 +14,7 @@ std::int32_t curve_of_slot(Conversion& cv, int slot)
 {
     latch_track_program(cv);
     Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
-    if (s.volume == kNotSet)
+    if (s.volume == kVolumeNotSet)
         s.volume = cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].volume;
     std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
     // Only a data byte cut off by the end of the file can make the product

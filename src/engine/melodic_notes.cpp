@@ -13,18 +13,12 @@ namespace {
 // The byte a note of the track program is written with.
 std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
 {
-    return low_byte(key + 12 * program_row(cv.config, cv.state.track_program).octave - 12);
+    return midi::melodic_note_byte(key, program_row(cv.config, cv.state.track_program).octave);
 }
 
-// Moves the key by octaves until key + 12 x octave lies from 12 to 107.
 std::int32_t fold_key(const Conversion& cv, std::int32_t key)
 {
-    std::int32_t shift = 12 * program_row(cv.config, cv.state.track_program).octave;
-    while (key + shift < 12)
-        key += 12;
-    while (key + shift > 107)
-        key -= 12;
-    return key;
+    return midi::fold_melodic_key(key, program_row(cv.config, cv.state.track_program).octave);
 }
 
 // A note the pedal holds has had its release already.
@@ -56,9 +50,9 @@ void select_voice(Conversion& cv, int s)
     append_byte(cv, s, low_byte(row.pcm_number));
     append_byte(cv, s, cmd::kEnvelope);
     append_byte(cv, s, low_byte(row.envelope + 15));
-    if (row.extra_2 != 0) {
-        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_1),
-                             low_byte(row.extra_2), 0x00});
+    if (row.extra_voice_value != 0) {
+        append_bytes(cv, s, {cmd::kVoiceExtra, 0x0A, 0x00, 0x01, low_byte(row.extra_voice_parameter),
+                             low_byte(row.extra_voice_value), 0x00});
     }
     mark_pcm_used(cv.state, row.pcm_number);
 }

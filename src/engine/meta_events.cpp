@@ -16,30 +16,6 @@ constexpr std::size_t kNameSearchLimit = 511;
 constexpr std::int32_t kTitleLimit = 255;
 constexpr std::int32_t kTextCommandLimit = 16;
 
-struct FixedLengthMeta {
-    int type;
-    int length;
-    const char* message;
-};
-
-const FixedLengthMeta kFixedLengthMetas[] = {
-    {0x00, 2, "abnormal code 'FF 00 %X'\n"},
-    {0x20, 1, "abnormal code 'FF 20 %X'\n"},
-    {0x2F, 0, "abnormal code 'FF 2F %X'\n"},
-    {0x51, 3, "abnormal code 'FF 51 %X'\n"},
-    {0x54, 5, "abnormal code 'FF 54 %X'\n"},
-    {0x58, 4, "abnormal code 'FF 58 %X'\n"},
-    {0x59, 2, "abnormal code 'FF 59 %X'\n"},
-};
-
-const std::string kDrumKeywords[] = {
-    "tr808", "drum", "snare", "hi-hat", "hihat",
-    "\x82\x63\x82\x92\x82\x95\x82\x8D",          // full-width "Drum" in Shift-JIS
-    "\x82\x84\x82\x92\x82\x95\x82\x8D",          // full-width "drum"
-    "\x82\x72\x82\x8E\x82\x81\x82\x92\x82\x85",  // full-width "Snare"
-    "\x82\x93\x82\x8E\x82\x81\x82\x92\x82\x85",  // full-width "snare"
-};
-
 [[noreturn]] void fail_no_track_end()
 {
     append_message("There's no track_end event.\n");
@@ -47,19 +23,14 @@ const std::string kDrumKeywords[] = {
 }
 
 // Reads and checks the length byte of a fixed-length meta event.
-void check_fixed_length(Conversion& cv, int type)
+void check_fixed_length(Conversion& cv, const midi::MetaRule& rule)
 {
-    for (const FixedLengthMeta& meta : kFixedLengthMetas) {
-        if (meta.type != type)
-            continue;
-        int length = read_byte(cv.reader);
-        if (length == -1)
-            fail_no_track_end();
-        if (length != meta.length) {
-            append_messagef(meta.message, static_cast<unsigned>(length));
-            fatal_exit();
-        }
-        return;
+    int length = read_byte(cv.reader);
+    if (length == -1)
+        fail_no_track_end();
+    if (length != rule.fixed_length) {
+        append_messagef("abnormal code 'FF %02X %X'\n", static_cast<unsigned>(rule.type), static_cast<unsigned>(length));
+        fatal_exit();
     }
 }
 
@@ -133,8 +104,8 @@ void handle_name(Conversion& cv)
         else if (!title && i < kTextCommandLimit)
             append_byte(cv, 0, static_cast<std::uint8_t>(b));
     }
-    if (names_drum_track(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()))
-        cv.state.drum_track = 1;
+    if (midi::names_drum_track(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()))
+        cv.state.drum_track = true;
     append_message("\"");
     if (title)
         output_seek(cv.out, resume);
@@ -143,50 +114,29 @@ void handle_name(Conversion& cv)
 }
 }
 
-bool names_drum_track(const std::uint8_t* name, std::size_t length)
-{
-    std::string folded;
-    for (std::size_t i = 0; i < length && name[i] != 0; ++i) {
-        std::uint8_t b = name[i];
-        folded.push_back(static_cast<char>(b >= 0x41 && b <= 0x5A ? b + 0x20 : b));
-    }
-    for (const std::string& keyword : kDrumKeywords)
-        if (folded.find(keyword) != std::string::npos)
-            return true;
-    return false;
-}
-
 int handle_meta_event(Conversion& cv)
 {
     SmfReader& in = cv.reader;
     int type = read_byte(in);
     if (type == -1)
         fail_no_track_end();
-    check_fixed_length(cv, type);
-    switch (type) {
-    case 0x2F:
+    const midi::MetaRule* rule = midi::find_meta_rule(type);
+    if (midi::has_fixed_length(rule))
+        check_fixed_length(cv, *rule);
+    switch (rule ? rule->use : midi::MetaUse::Skipped) {
+    case midi::MetaUse::EndOfTrack:
         return -1;
-    case 0x00:
-    case 0x59:
-        skip_bytes(in, 2);
-        break;
-    case 0x20:
-        skip_bytes(in, 1);
-        break;
-    case 0x54:
-        skip_bytes(in, 5);
-        break;
-    case 0x51:
+    case midi::MetaUse::Tempo:
         handle_tempo(cv);
         break;
-    case 0x58:
+    case midi::MetaUse::TimeSignature:
         handle_time_signature(cv);
         break;
-    case 0x03:
+    case midi::MetaUse::TrackName:
         handle_name(cv);
         break;
-    default:
-        skip_bytes(in, read_vlq(in));
+    case midi::MetaUse::Skipped:
+        skip_bytes(in, midi::has_fixed_length(rule) ? rule->fixed_length : read_vlq(in));
         break;
     }
     cv.state.current_time = wrap_add(cv.state.current_time, read_vlq(in));

@@ -9,7 +9,3 @@
 // Status FF has been read. Returns -1 at the end of the track (nothing more
 // is read then), 0 after any other meta event.
 int handle_meta_event(Conversion& cv);
-
-// True when a track name marks a drum track (keywords after folding ASCII
-// capitals to small letters).
-bool names_drum_track(const std::uint8_t* name, std::size_t length);

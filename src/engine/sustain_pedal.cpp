@@ -42,9 +42,9 @@ void set_sustain_pedal(Conversion& cv, int value)
         return;
     const std::int16_t channel = cv.state.midi_channel;
     bool& down = cv.pedals.down[static_cast<std::size_t>(channel)];
-    if (down && value < 64)
+    if (down && value < midi::kPedalDownFrom)
         end_held_notes(cv, channel);
-    down = value >= 64;
+    down = value >= midi::kPedalDownFrom;
 }
 
 void end_notes_held_at_track_end(Conversion& cv)

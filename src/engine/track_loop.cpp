@@ -23,7 +23,7 @@ void start_file(Conversion& cv)
     st.last_status = 0;
     st.channel_count = 0;
     st.track_number = 0;
-    st.rhythm_channels = {kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
+    st.rhythm_channels = midi::kNoRhythmChannels;
     cv.channels = MidiChannelTable{};
     st.pcm_used.fill(0);
 }
@@ -63,9 +63,9 @@ void start_track(Conversion& cv)
     st.track_pan = 64;
     st.track_modulation = 0;
     st.track_bend = 64;
-    st.track_program = kNotSet;
+    st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
-    st.drum_track = 0;
+    st.drum_track = false;
     st.reverb_send = 0;
     st.chorus_send = 0;
     st.parameter_lsb = 0;
@@ -78,31 +78,25 @@ void start_track(Conversion& cv)
     }
 }
 
-// A status that a data byte can continue under running status.
-bool can_run(int status)
-{
-    return (status >= 0x80 && status <= 0xEF) || status == 0xF7;
-}
-
 void dispatch_channel_event(Conversion& cv, int status)
 {
     const bool drums = is_drum_channel(cv.state, (status & 0x0F) + 1);
     switch (status & 0xF0) {
-    case 0x80:
-    case 0x90:
+    case midi::kNoteOff:
+    case midi::kNoteOn:
         if (drums)
             handle_drum_notes(cv, status);
         else
             handle_melodic_notes(cv, status);
         break;
-    case 0xA0:
-    case 0xD0:
+    case midi::kKeyPressure:
+    case midi::kChannelPressure:
         handle_pressure(cv, status);
         break;
-    case 0xB0:
+    case midi::kControlChange:
         handle_control_change(cv, status);
         break;
-    case 0xC0:
+    case midi::kProgramChange:
         handle_program_change(cv, status);
         break;
     default:
@@ -123,7 +117,7 @@ void run_event_loop(Conversion& cv)
         }
         int status = b;
         if (b < 0x80) {
-            if (!can_run(st.last_status)) {
+            if (!midi::can_run(st.last_status)) {
                 // Nothing to continue: the byte is consumed and reported.
                 append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
                 continue;
@@ -131,17 +125,17 @@ void run_event_loop(Conversion& cv)
             unread_byte(cv.reader);
             status = st.last_status;
         }
-        if (status <= 0xEF) {
+        if (status <= midi::kLastChannelStatus) {
             dispatch_channel_event(cv, status);
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == midi::kSysex || status == midi::kSysexContinued) {
             handle_sysex(cv);
-        } else if (status == 0xFF) {
+        } else if (status == midi::kMeta) {
             if (handle_meta_event(cv) == -1)
                 return;
         } else {
             append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
         }
-        if (status != 0xF0 && status != 0xFF)
+        if (status != midi::kSysex && status != midi::kMeta)
             st.last_status = static_cast<std::int16_t>(status);
     }
 }

@@ -72,6 +72,18 @@ struct FileFacts {
 };
 FileFacts file_facts(const std::string& path);
 
+// An output's target examined once, before anything is made: the file its
+// name finally stands for (symbolic links followed; a link that points
+// nowhere gives the name it points to) and what the program may do with it.
+struct OutputTarget {
+    std::string path;          // links followed
+    FileFacts facts;           // of that file
+    bool directory = false;
+    bool reachable = true;     // false when the name cannot be looked up (a directory that cannot be searched)
+    std::uint32_t mode = 0;    // the permission bits an existing file keeps when it is replaced
+};
+OutputTarget examine_output_target(const std::string& name);
+
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 // True when both names refer to one existing file (same device and inode,

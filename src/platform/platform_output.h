@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 struct PlatformFile;
 
 // nullptr when the output cannot be made.
-PlatformFile* create_output_file(const std::string& path);
+PlatformFile* create_output_file(const OutputTarget& target);
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size);
 // Completes the output and frees `file`. False when it could not be written
 // out, and then nothing that create_output_file made is left.

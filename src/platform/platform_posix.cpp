@@ -2,6 +2,7 @@
 #include "platform/platform_output.h"
 #include "platform/whole_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -29,23 +30,6 @@ PendingOutput g_pending[kPendingSlots];
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Interrupts wait while the table and the file system disagree (a file made
-// but not yet entered, a file renamed but still entered).
-struct InterruptsHeld {
-    sigset_t before;
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : kInterrupts)
-            sigaddset(&held, sig);
-        sigprocmask(SIG_BLOCK, &held, &before);
-    }
-    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-};
-
 extern "C" void remove_pending_outputs(int sig)
 {
     for (PendingOutput& p : g_pending)
@@ -55,6 +39,11 @@ extern "C" void remove_pending_outputs(int sig)
     raise(sig);
 }
 
+// Entered before the file is made and left after it is renamed or removed,
+// so that an interrupt at any moment finds every unfinished output entered
+// (and at worst removes a name that no longer exists, or that the
+// exclusive creation found taken by a leftover of an earlier process of
+// this one's id).
 int enter_pending(const std::string& path)
 {
     if (path.size() >= kPendingPathSize)
@@ -63,11 +52,67 @@ int enter_pending(const std::string& path)
         if (!g_pending[i].active) {
             path.copy(g_pending[i].path, path.size());
             g_pending[i].path[path.size()] = '\0';
+            // The name is complete before the handler can see the entry.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             g_pending[i].active = 1;
             return i;
         }
     }
     return -1;
+}
+
+void leave_pending(int slot)
+{
+    if (slot >= 0)
+        g_pending[slot].active = 0;
+}
+
+// Process constants, asked once.
+pid_t process_id()
+{
+    static const pid_t id = getpid();
+    return id;
+}
+
+uid_t effective_user()
+{
+    static const uid_t user = geteuid();
+    return user;
+}
+
+mode_t process_umask()
+{
+    static const mode_t mask = [] {
+        mode_t old = umask(022);
+        umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+// Whether the caller may read (R_OK) or write (W_OK) an existing file. The
+// superuser may, and the owner as the owner's bits say; others as access()
+// says (groups, access control lists).
+bool may(const std::string& path, const struct stat& info, int how)
+{
+    if (effective_user() == 0)
+        return true;
+    if (effective_user() == info.st_uid)
+        return (info.st_mode & (how == R_OK ? S_IRUSR : S_IWUSR)) != 0;
+    return access(path.c_str(), how) == 0;
+}
+
+FileFacts facts_of(const std::string& path, const struct stat& info)
+{
+    FileFacts facts;
+    facts.exists = true;
+    facts.ordinary = S_ISREG(info.st_mode);
+    facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    // The permission bits count as well: the superuser may read and write
+    // every file, yet a file nobody may write is not replaced.
+    facts.readable = facts.ordinary && (info.st_mode & 0444) != 0 && may(path, info, R_OK);
+    facts.writable = (info.st_mode & 0222) != 0 && may(path, info, W_OK);
+    return facts;
 }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size)
@@ -84,24 +129,6 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// The file a name finally stands for: symbolic links followed, a link that
-// points nowhere giving the name it points to.
-std::string follow_links(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
-        ssize_t length = readlink(path.c_str(), text.data(), text.size());
-        if (length <= 0)
-            return path;
-        std::string link(text.data(), static_cast<std::size_t>(length));
-        path = link[0] == '/' ? link : path.substr(0, file_name_start(path)) + link;
-    }
-    return path;
-}
-
 // Creates the hidden file beside `target` that will replace it.
 int create_beside(const std::string& target, mode_t mode, std::string& made, int& slot)
 {
@@ -109,13 +136,13 @@ int create_beside(const std::string& target, mode_t mode, std::string& made, int
     const std::size_t start = file_name_start(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = target.substr(0, start) + "." + target.substr(start, kHiddenNameKept) + "." +
-               std::to_string(getpid()) + "-" + std::to_string(++serial);
-        InterruptsHeld held;
+               std::to_string(process_id()) + "-" + std::to_string(++serial);
+        slot = enter_pending(made);
         int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            slot = enter_pending(made);
+        if (fd >= 0)
             return fd;
-        }
+        leave_pending(slot);
+        slot = -1;
         if (errno != EEXIST)
             return -1;
     }
@@ -221,39 +248,61 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
     return done;
 }
 
-PlatformFile* create_output_file(const std::string& path)
+OutputTarget examine_output_target(const std::string& name)
 {
-    const std::string target = follow_links(path);
-    struct stat info;
+    OutputTarget target;
+    target.path = name;
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (lstat(target.path.c_str(), &info) != 0) {
+            target.reachable = errno == ENOENT;
+            return target;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target.facts = facts_of(target.path, info);
+            target.directory = S_ISDIR(info.st_mode);
+            target.mode = info.st_mode & 07777;
+            return target;
+        }
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
+        ssize_t length = readlink(target.path.c_str(), text.data(), text.size());
+        if (length <= 0 || hops == 40) {
+            target.reachable = false;
+            return target;
+        }
+        std::string link(text.data(), static_cast<std::size_t>(length));
+        target.path = link[0] == '/' ? link : target.path.substr(0, file_name_start(target.path)) + link;
+    }
+}
+
+PlatformFile* create_output_file(const OutputTarget& target)
+{
+    if (!target.reachable || target.directory)
+        return nullptr;
     mode_t mode = 0666;   // less the umask, as for any new file
-    bool replaces = false;
-    if (stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return nullptr;
-        if (!S_ISREG(info.st_mode)) {
+    if (target.facts.exists) {
+        if (!target.facts.ordinary) {
             // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
-            int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            int fd = open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 return nullptr;
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return new PlatformFile{fd, true, std::string(), target, -1, false};
+            return new PlatformFile{fd, true, std::string(), target.path, -1, false};
         }
-        if (!file_facts(target).writable)
+        if (!target.facts.writable)
             return nullptr;
-        mode = info.st_mode & 07777;
-        replaces = true;
-    } else if (errno != ENOENT) {
-        return nullptr;
+        mode = static_cast<mode_t>(target.mode);
     }
     std::string made;
     int slot = -1;
-    int fd = create_beside(target, mode, made, slot);
+    int fd = create_beside(target.path, mode, made, slot);
     if (fd < 0)
         return nullptr;
-    // The umask applies to the new file; a file it replaces keeps its own bits.
-    if (replaces)
+    // The umask applies to the new file; a file it replaces keeps its own
+    // bits, set again where the umask took some away.
+    if (target.facts.exists && ((mode & 07000) != 0 || (mode & process_umask()) != 0))
         fchmod(fd, mode);
-    return new PlatformFile{fd, false, made, target, slot, false};
+    return new PlatformFile{fd, false, made, target.path, slot, false};
 }
 
 bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_t size)
@@ -264,19 +313,18 @@ bool write_output_bytes(PlatformFile* file, const std::uint8_t* data, std::size_
 }
 
 namespace {
+// The entry is left only once the hidden file is renamed or removed.
 void forget(PlatformFile* file, bool remove_made)
 {
     if (!file->direct && remove_made)
         unlink(file->made.c_str());
-    if (file->slot >= 0)
-        g_pending[file->slot].active = 0;
+    leave_pending(file->slot);
     delete file;
 }
 }
 
 bool commit_output_file(PlatformFile* file)
 {
-    InterruptsHeld held;
     bool ok = close(file->fd) == 0 && !file->failed;
     if (ok && !file->direct)
         ok = rename(file->made.c_str(), file->target.c_str()) == 0;
@@ -286,7 +334,6 @@ bool commit_output_file(PlatformFile* file)
 
 void discard_output_file(PlatformFile* file)
 {
-    InterruptsHeld held;
     close(file->fd);
     forget(file, true);
 }
@@ -311,18 +358,10 @@ void install_interrupt_cleanup()
 
 FileFacts file_facts(const std::string& path)
 {
-    FileFacts facts;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return facts;
-    facts.exists = true;
-    facts.ordinary = S_ISREG(info.st_mode);
-    facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    // The permission bits count as well as access(): the superuser passes
-    // access() for every file, yet a file nobody may write is not replaced.
-    facts.readable = facts.ordinary && (info.st_mode & 0444) != 0 && access(path.c_str(), R_OK) == 0;
-    facts.writable = (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
-    return facts;
+        return FileFacts();
+    return facts_of(path, info);
 }
 
 bool is_regular_file(const std::string& path)
@@ -381,7 +420,12 @@ std::vector<std::string> list_regular_files(const std::string& directory)
         return names;
     while (dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
-        if (is_regular_file(join_path(directory, name)))
+        // The entry's type where the file system gives it; a link, or a
+        // type not given, is looked up.
+        const bool regular = entry->d_type == DT_REG ||
+                             ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                              is_regular_file(join_path(directory, name)));
+        if (regular)
             names.push_back(name);
     }
     closedir(listing);

@@ -233,8 +233,18 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
     return done;
 }
 
-PlatformFile* create_output_file(const std::string& path)
+OutputTarget examine_output_target(const std::string& name)
 {
+    OutputTarget target;
+    target.path = name;
+    target.facts = file_facts(name);
+    target.directory = target.facts.exists && is_directory(name);
+    return target;
+}
+
+PlatformFile* create_output_file(const OutputTarget& target)
+{
+    const std::string& path = target.path;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))

@@ -4,7 +4,9 @@
 
 #include "platform/platform_output.h"
 
-WholeOutput::WholeOutput(const std::string& path) : file_(create_output_file(path)) {}
+WholeOutput::WholeOutput(const std::string& path) : file_(create_output_file(examine_output_target(path))) {}
+
+WholeOutput::WholeOutput(const OutputTarget& target) : file_(create_output_file(target)) {}
 
 WholeOutput::WholeOutput(WholeOutput&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
 

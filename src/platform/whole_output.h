@@ -15,6 +15,7 @@
 #include <string>
 
 struct PlatformFile;
+struct OutputTarget;
 
 class WholeOutput {
 public:
@@ -22,6 +23,8 @@ public:
     // directory, a read-only file, a FIFO without a reader, a directory that
     // cannot take the new file.
     explicit WholeOutput(const std::string& path);
+    // The same for a target already examined, which is not looked at again.
+    explicit WholeOutput(const OutputTarget& target);
     WholeOutput(WholeOutput&& other) noexcept;
     WholeOutput& operator=(WholeOutput&& other) noexcept;
     WholeOutput(const WholeOutput&) = delete;

@@ -7,9 +7,13 @@
 #include "rzk/midi_channels.h"
 #include "rzk/note_voices.h"
 #include "rzk/song.h"
+#include "smf/midi_rules.h"
 #include "smf_write/smf_write.h"
 
 namespace {
+// The driver's pan and modulation come from these controllers of the song.
+constexpr int kPanController = midi::controller_number(midi::ControllerUse::Pan);
+constexpr int kModulationController = midi::controller_number(midi::ControllerUse::Modulation);
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;  // the largest variable-length quantity
 
 // One event of a track: its bytes lie in the track's pool, so that a track
@@ -121,14 +125,16 @@ void add_channel_events(const ChannelPlayback& play, std::uint8_t ch, bool title
             track.add_meta(e.time, 1, e.sequence, title_named ? 0x01 : 0x03, e.text.data, e.text.size());
             break;
         case PlayedKind::Pan:
-            track.add(e.time, 1, e.sequence, {u8(0xB0 | ch), 10, u8(pan_to_controller(e.value, play.drum))});
+            track.add(e.time, 1, e.sequence,
+                      {u8(midi::kControlChange | ch), u8(kPanController), u8(pan_to_controller(e.value, play.drum))});
             break;
         case PlayedKind::Modulation:
-            track.add(e.time, 1, e.sequence, {u8(0xB0 | ch), 1, u8(std::min(e.value * 11, 127))});
+            track.add(e.time, 1, e.sequence,
+                      {u8(midi::kControlChange | ch), u8(kModulationController), u8(std::min(e.value * 11, 127))});
             break;
         case PlayedKind::Detune: {
             int bend = detune_to_bend(e.value);
-            track.add(e.time, 1, e.sequence, {u8(0xE0 | ch), u8(bend & 0x7F), u8(bend >> 7)});
+            track.add(e.time, 1, e.sequence, {u8(midi::kPitchBend | ch), u8(bend & 0x7F), u8(bend >> 7)});
             break;
         }
         default: break;

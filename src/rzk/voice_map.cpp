@@ -1,5 +1,7 @@
 #include "rzk/voice_map.h"
 
+#include "smf/midi_rules.h"
+
 namespace {
 std::uint8_t fold_key(std::int32_t key)
 {
@@ -10,15 +12,6 @@ std::uint8_t fold_key(std::int32_t key)
     return static_cast<std::uint8_t>(key);
 }
 
-std::int32_t folded_pitch(std::int32_t key)
-{
-    std::int32_t pitch = key - 12;
-    while (pitch < 0)
-        pitch += 12;
-    while (pitch > 95)
-        pitch -= 12;
-    return pitch;
-}
 }
 
 std::uint8_t pitch_group_key(std::int32_t drum_pitch)
@@ -43,7 +36,7 @@ MidiVoice drum_midi_voice(const VoiceMap& map, const NoteVoice& voice, std::uint
 {
     for (const DrumKeyVoice& row : map.drum_keys)
         if (row.pcm == voice.pcm && row.envelope == voice.envelope && row.note == note_byte &&
-            (voice.drum_pitch < 0 || folded_pitch(row.key) == voice.drum_pitch))
+            (voice.drum_pitch < 0 || midi::drum_key_pitch(row.key) == voice.drum_pitch))
             return {row.program, row.key};
     return {0, voice.drum_pitch < 0 ? note_byte : pitch_group_key(voice.drum_pitch)};
 }

@@ -6,6 +6,7 @@
 
 #include "base/message_log.h"
 #include "base/wrap32.h"
+#include "smf/midi_rules.h"
 #include "smf/smf_events.h"
 
 namespace {
@@ -166,7 +167,7 @@ void split_channel_event(Splitter& sp, int b)
     int first = read_or_fail(sp);
     for (;;) {
         put(sp, k, first);
-        if (data_byte_count(status) == 2)
+        if (midi::data_byte_count(status) == 2)
             put(sp, k, read_or_fail(sp));
         advance_split_time(sp);
         int next = read_or_fail(sp);
@@ -199,7 +200,8 @@ bool split_meta_event(Splitter& sp)
         }
         return true;
     }
-    if (type == 0x51 || type == 0x54 || type == 0x58) {
+    const midi::MetaRule* rule = midi::find_meta_rule(type);
+    if (rule && rule->conductor) {
         copy_meta(sp, kConductorTarget, type);
     } else if (type == 0x03) {
         if (++sp.name_count == 1) {

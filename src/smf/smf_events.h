@@ -4,14 +4,6 @@
 
 #include "smf/smf_reader.h"
 
-// The data bytes of a channel message: one for program change and channel
-// pressure, two for the others.
-inline int data_byte_count(int status)
-{
-    int kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
 // The header chunk as both the converter and the format 0 splitter look for
 // it: "MThd" anywhere, then a length of 6. All four length bytes are read
 // even when an early one is wrong.

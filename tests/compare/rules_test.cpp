@@ -130,7 +130,7 @@ TEST(Tracks, OneAndTwoAreToldApartByTheirNotes)
         EXPECT_EQ(r.missing.count(), 0) << chord << " notes in track 1";
         std::vector<int> tracks;
         for (const RoomLine& line : r.room)
-            if (line.what == "channel")
+            if (line.kind == RoomKind::Channel)
                 tracks.push_back(line.track);
         std::vector<int> expected(static_cast<std::size_t>(chord), 1);
         expected.insert(expected.end(), {2, 2});

@@ -21,9 +21,9 @@ std::string dump(const Configuration& config)
     std::ostringstream out;
     for (int p = 0; p < kProgramRows; ++p) {
         const ProgramRow& r = config.programs.rows[static_cast<std::size_t>(p)];
-        if (r.pcm_number || r.envelope || r.octave || r.level_offset || r.extra_2 || r.extra_1)
+        if (r.pcm_number || r.envelope || r.octave || r.level_offset || r.extra_voice_value || r.extra_voice_parameter)
             out << "prog " << p << ": " << r.pcm_number << ' ' << r.envelope << ' ' << r.octave << ' '
-                << r.level_offset << ' ' << r.extra_2 << ' ' << r.extra_1 << '\n';
+                << r.level_offset << ' ' << r.extra_voice_value << ' ' << r.extra_voice_parameter << '\n';
     }
     if (config.drums.count)
         out << "drumsets " << config.drums.count << '\n';

@@ -135,7 +135,7 @@ TEST(Levels, UnsetSlotVolumeTakesTheChannelsAndKeepsIt)
     LevelBench bench;
     bench.cv->state.midi_channel = 3;
     bench.cv->channels.channel[3].volume = 127;
-    bench.set_slot(kNotSet, 127, 127);
+    bench.set_slot(kVolumeNotSet, 127, 127);
     EXPECT_EQ(melodic_level(*bench.cv, 0), 124);
     EXPECT_EQ(bench.slot().volume, 127);
     bench.cv->channels.channel[3].volume = 0;
@@ -147,7 +147,7 @@ TEST(Levels, UnsetTrackProgramIsLatchedFromTheChannel)
     LevelBench bench;
     bench.config.programs.rows[3].level_offset = 10;
     bench.cv->channels.channel[1].program = 3;
-    bench.cv->state.track_program = kNotSet;
+    bench.cv->state.track_program = kNoTrackProgram;
     bench.set_slot(110, 127, 100);
     EXPECT_EQ(melodic_level(*bench.cv, 0), 126);
     EXPECT_EQ(bench.cv->state.track_program, 3);

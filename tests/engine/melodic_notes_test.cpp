@@ -94,10 +94,10 @@ const NoteCase kNoteCases[] = {
          off(on(t, 0, 60), 48, 60);
      },
      {kHead + " 6D 77 70 F8 E4 0B 77 3B 73 05 78 11 3C 30 75 FF FF"}},
-    {"extra voice command when extra_2 is set",
+    {"extra voice command when extra_voice_value is set",
      [](Configuration& c) {
-         c.programs.rows[0].extra_2 = 9;
-         c.programs.rows[0].extra_1 = 4;
+         c.programs.rows[0].extra_voice_value = 9;
+         c.programs.rows[0].extra_voice_parameter = 4;
      },
      [](TrackBuilder& t) { off(on(t, 0, 60), 48, 60); },
      {kHead + " 6D 77 73 05 78 11 76 0A 00 01 04 09 00 3C 30 75 FF FF"}},

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
+#include "base/small_integers.h"
 #include "config/tables.h"
-
-namespace {
-std::uint8_t low_byte(int value)
-{
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-}
 
 VoiceMap voice_map_of(const Configuration& config)
 {

@@ -30,10 +30,9 @@ const player = new Player({
   play: $('play'), seek: $('seek'), clock: $('clock'), status: $('player-status'), parts: $('parts'),
 });
 
-function show_message(text, kind = 'error') {
+function show_message(text) {
   const box = $('message');
   box.textContent = text;
-  box.className = `message ${kind}`;
   box.hidden = !text;
 }
 
@@ -281,8 +280,10 @@ function show_song(song, what) {
   else $('console-link').hidden = true;
   if (r.fm) blob_link($('fm-link'), r.fm, r.fm_name, 'application/octet-stream');
   else $('fm-link').hidden = true;
-  if (!r.pending && r.status !== 0) show_message(failure_message(song, r));
-  else if (state.switch_errors.length === 0) show_message('');
+  const failed = !r.pending && r.status !== 0;
+  $('song-message').textContent = failed ? failure_message(song, r) : '';
+  $('song-message').hidden = !failed;
+  document.querySelector('.song-grid').classList.toggle('failed', failed);
   show_report(song, r);
   show_preview(song, r);
 }
@@ -334,6 +335,16 @@ function wire_drop() {
     e.preventDefault();
     zone.classList.remove('dragging');
     if (e.dataTransfer && e.dataTransfer.files.length) add_files([...e.dataTransfer.files]);
+  });
+  // The zone itself opens the file picker too, by click or by keyboard.
+  zone.addEventListener('click', (e) => {
+    if (!e.target.closest('.button')) $('song-input').click();
+  });
+  zone.addEventListener('keydown', (e) => {
+    if (e.target === zone && (e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();
+      $('song-input').click();
+    }
   });
   $('song-input').addEventListener('change', (e) => {
     add_files([...e.target.files]);

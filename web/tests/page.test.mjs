@@ -4,10 +4,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  bundled_config, demo, drop_files, format0_versions, open_page, pick_files, realworld_songs, run_native,
-  show_song, song_outputs, wait_all_converted,
+  bundled_config, demo, drop_files, run_native_rzkdump, format0_versions, open_page, pick_files, realworld_songs, run_native,
+  show_song, site, song_outputs, wait_all_converted,
 } from './support.mjs';
 
 async function peak_after(page, click) {
@@ -42,10 +43,10 @@ describe('the demo song', () => {
 
     await page.waitForSelector('#report .unexplained');
     assert.equal((await page.textContent('#report .unexplained')).trim(), 'Unexplained: none');
-    const json = JSON.parse(await page.evaluate(async () =>
-      (await fetch(document.querySelector('#json-link').href)).text()));
-    assert.deepEqual(json.unexplained, []);
-    assert.equal(json.output.file, 'demo.fm');
+    const json_text = await page.evaluate(async () => (await fetch(document.querySelector('#json-link').href)).text());
+    assert.equal(json_text, run_native_rzkdump(['--compare', 'demo.mid', 'demo.fm', '--config', 'rzk.cfg', '--json'],
+                                               { 'demo.mid': demo, 'demo.fm': native.fm }).toString());
+    assert.deepEqual(JSON.parse(json_text).unexplained, []);
 
     await page.waitForSelector('#roll svg');
     const lanes = await page.textContent('#roll svg');
@@ -64,6 +65,18 @@ describe('the demo song', () => {
     const muted = await peak_after(page, () => bass.locator('.toggle.mute').click());
     assert.ok(muted < 1 / 32768, `peak of the muted bass ${muted}`);
     assert.match(await page.textContent('#player-status'), /silent/);
+
+    // A SoundFont the user picks renders the preview in its turn.
+    const picked = await peak_after(page, async () => {
+      await page.setInputFiles('#soundfont-input', { name: 'mine.sf2', mimeType: 'application/octet-stream',
+                                                     buffer: readFileSync(join(site, 'soundfont/TimGM6mb.sf2')) });
+      // The name shows once the SoundFont is read, as its rendering starts.
+      await page.waitForFunction(() => document.querySelector('#soundfont-name').textContent === 'mine.sf2');
+    });
+    assert.ok(picked < 1 / 32768, `peak of the muted bass with the picked SoundFont ${picked}`);
+    await bass.locator('.toggle.mute').click();
+    await page.waitForFunction(() => document.querySelector('#player-status').dataset.state === 'rendered');
+    assert.ok(Number(await page.getAttribute('#player-status', 'data-peak')) > 0.01);
   });
 
   test('play, pause and seek move through the rendering', async () => {
@@ -98,12 +111,32 @@ describe('the demo song', () => {
   });
 });
 
+test('the page\'s folder holds under 2 MB besides the SoundFont, and the page loads nothing from elsewhere', () => {
+  const sizes = {};
+  const walk = (dir, prefix) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path, prefix + entry.name + '/');
+      else sizes[prefix + entry.name] = statSync(path).size;
+    }
+  };
+  walk(site, '');
+  const total = Object.entries(sizes).filter(([name]) => !name.startsWith('soundfont/'))
+    .reduce((sum, [, size]) => sum + size, 0);
+  console.log(`the page's folder: ${total} bytes besides the SoundFont (${sizes['soundfont/TimGM6mb.sf2']} bytes)`);
+  assert.ok(total < 2 * 1024 * 1024, `${total} bytes`);
+  for (const name of Object.keys(sizes).filter((n) => /\.(html|js|mjs|css)$/.test(n))) {
+    const text = readFileSync(join(site, name), 'latin1');
+    assert.doesNotMatch(text, /(src|href)=["']https?:|import[^;]*from ['"]https?:|importScripts\(['"]https?:/, name);
+  }
+});
+
 describe('bad input', () => {
   let browser;
   before(async () => { browser = await open_page(); });
   after(async () => { await browser.close(); });
 
-  const message = (page) => page.textContent('#message');
+  const message = (page) => page.textContent('#song-message');
 
   test('a file that is not a song, a broken configuration, a song too large: each says so', async () => {
     const { page } = browser;
@@ -123,7 +156,7 @@ describe('bad input', () => {
     await page.waitForFunction(() => document.querySelector('#config-name').textContent === 'broken.cfg');
     await wait_all_converted(page);
     await show_song(page, 'demo.mid');
-    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('broken'));
+    await page.waitForFunction(() => document.querySelector('#song-message').textContent.includes('broken'));
     const native_broken = run_native('demo.mid', demo, { config: broken, config_name: 'broken.cfg', args: ['//broken.cfg'] });
     assert.equal(native_broken.status, 1);
     assert.deepEqual((await song_outputs(page)).console, native_broken.console);
@@ -133,7 +166,7 @@ describe('bad input', () => {
 
     await pick_files(page, [{ name: 'huge.mid', bytes: Buffer.alloc(33 * 1024 * 1024) }]);
     await page.waitForFunction(() => document.querySelector('#message').textContent.includes('huge.mid'));
-    assert.equal(await message(page), 'huge.mid is 33.0 MB: the page converts songs of up to 32.0 MB. It was not read.');
+    assert.equal(await page.textContent('#message'), 'huge.mid is 33.0 MB: the page converts songs of up to 32.0 MB. It was not read.');
     assert.deepEqual(browser.errors, []);
   });
 
@@ -169,14 +202,17 @@ describe('the real-world set', () => {
   // Every song shown in turn: its console bytes and .fm bytes against native ostrel's.
   async function check_all(page, set) {
     const differing = [];
+    const times = [];
     for (const song of set) {
       await show_song(page, song.name);
+      times.push(Number((await page.textContent('#convert-time')).match(/(\d+) ms/)[1]));
       const page_outputs = await song_outputs(page);
       const native = run_native(song.name, song.bytes);
       assert.equal(native.status, 0, song.name);
       if (!native.console.equals(page_outputs.console) || !page_outputs.fm || !native.fm.equals(page_outputs.fm))
         differing.push(song.name);
     }
+    console.log(`${set.length} songs converted in the page in ${Math.min(...times)} to ${Math.max(...times)} ms each`);
     assert.deepEqual(differing, []);
   }
 
@@ -201,6 +237,7 @@ describe('the real-world set', () => {
     await check_all(page, format0);
     assert.match(native_console_of(format0[0]), /This is FORMAT 0 file\./);
     assert.deepEqual(browser.errors, []);
+    assert.deepEqual(browser.outside, []);
   });
 });
 
@@ -259,7 +296,7 @@ describe('a long conversion', () => {
     await page.waitForSelector('#busy', { state: 'hidden' });
     await show_song(page, 'long.mid');
     assert.equal(await page.textContent('#song-status'), 'cancelled');
-    assert.equal(await page.textContent('#message'), 'The conversion of long.mid was cancelled.');
+    assert.equal(await page.textContent('#song-message'), 'The conversion of long.mid was cancelled.');
 
     // The converter that takes the cancelled one's place converts as before.
     await drop_files(page, [{ name: 'demo.mid', bytes: demo }]);

@@ -50,6 +50,21 @@ export function run_native(name, song, { config = bundled_config, config_name = 
   }
 }
 
+// Native rzkdump in a fresh folder holding these files and rzk.cfg: its
+// standard output.
+export function run_native_rzkdump(args, files) {
+  const folder = mkdtempSync(join(tmpdir(), 'ostrel-web-'));
+  try {
+    writeFileSync(join(folder, 'rzk.cfg'), bundled_config);
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+    const run = spawnSync(required('RZKDUMP_NATIVE'), args, { cwd: folder });
+    if (run.status !== 0) throw new Error(`rzkdump ${args.join(' ')}: ${run.stderr}`);
+    return run.stdout;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // The real-world set as the native tests fetch it, and format 0 versions of
 // its songs made by their merger.
 export function realworld_songs() {

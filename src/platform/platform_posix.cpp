@@ -386,7 +386,7 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool same_output_target(const std::string& a, const std::string& b)
 {
-    const std::string first = follow_links(a), second = follow_links(b);
+    const std::string first = examine_output_target(a).path, second = examine_output_target(b).path;
     struct stat x, y;
     const bool first_exists = stat(first.c_str(), &x) == 0, second_exists = stat(second.c_str(), &y) == 0;
     if (first_exists || second_exists)

@@ -49,7 +49,7 @@ Finding hit_finding(const CompareContext& cx, const SongTrack& track, const Drum
     f.roll.channel = first_channel_of(cx, track);
     f.roll.start = static_cast<std::int64_t>(grid_time(h.start, division_of(cx)));
     f.roll.end = f.roll.start;
-    f.roll.pitch = drum_pitch_of(h.key);
+    f.roll.pitch = midi::drum_key_pitch(h.key);
     return f;
 }
 

@@ -1,8 +1,10 @@
 // Runs a command several times and reports its wall time and peak memory:
 //
-//   measure REPEATS COMMAND [ARGS...]
+//   measure [--before SHELL_COMMAND] REPEATS COMMAND [ARGS...]
 //
-// prints "MEDIAN_SECONDS MIN_SECONDS PEAK_RSS_KB" on one line. The command's
+// prints "MEDIAN_SECONDS MIN_SECONDS PEAK_RSS_KB" on one line. --before runs
+// a shell command before each repeat, untimed (say, removing the outputs of
+// the repeat before, so that each one writes fresh files). The command's
 // standard output goes to /dev/null; its status must be 0. The peak is the
 // largest resident set of the command's process over all repeats, as the
 // kernel reports it when the process ends.
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -31,14 +34,24 @@ double now()
 
 int main(int argc, char** argv)
 {
+    const char* before = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--before") == 0) {
+        before = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3 || std::atoi(argv[1]) < 1) {
-        std::fprintf(stderr, "usage: measure REPEATS COMMAND [ARGS...]\n");
+        std::fprintf(stderr, "usage: measure [--before SHELL_COMMAND] REPEATS COMMAND [ARGS...]\n");
         return 2;
     }
     const int repeats = std::atoi(argv[1]);
     std::vector<double> seconds;
     long peak_kb = 0;
     for (int i = 0; i < repeats; ++i) {
+        if (before && std::system(before) != 0) {
+            std::fprintf(stderr, "measure: %s failed\n", before);
+            return 1;
+        }
         const double start = now();
         const pid_t child = fork();
         if (child < 0) {

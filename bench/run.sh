@@ -6,6 +6,10 @@
 #   1. the batch conversion of a set of real songs (`ostrel '*.mid'`, one
 #      process) against Debian's midicsv run over the same files and against
 #      `cat` of the same files into one; then 5000 songs the same way;
+#      then both batches against the safe copy (bench/safe_copy.c: the
+#      file-system work a batch must do, without the conversion), fresh and
+#      replacing outputs, on every core, on OSTREL_JOBS=2 and =1, and on two
+#      cores (taskset);
 #   2. a 50 MB format 1 file and a 20 MB format 0 file (long text and SysEx
 #      events around a few hundred notes) against `cat` of the same file;
 #   3. time and peak memory as such a file grows 1x, 2x, 4x, 8x;
@@ -31,7 +35,7 @@ crafted_mb=${CRAFTED_MB:-100}
 bash .ci/ensure-packages cmake g++ make libbenchmark-dev midicsv
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target ostrel micro_bench make_large_smf make_crafted_input measure -j 2 >/dev/null
+cmake --build "$build" --target ostrel micro_bench make_large_smf make_crafted_input measure safe_copy -j 2 >/dev/null
 
 ostrel=$build/src/ostrel
 measure=$build/bench/measure
@@ -48,8 +52,12 @@ if [ -z "$songs_dir" ]; then
   fi
 fi
 
-# "MEDIAN MIN PEAK_KB" of REPEATS runs of a command.
-run() { "$measure" "$@"; }
+# "MEDIAN MIN PEAK_KB" of REPEATS runs of a command; with $before set, that
+# shell command runs before each repeat, untimed.
+before=
+run() {
+  if [ -n "$before" ]; then "$measure" --before "$before" "$@"; else "$measure" "$@"; fi
+}
 field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -127,6 +135,66 @@ printf '5000 files, %d KB: ostrel %.3f s, cat %.3f s, ratio %s, ostrel peak %s M
   "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)" "$(mb "$(field "$result" 4)")"
 verdict "5000-song batch time / cat time" "$(field "$result" 3)" 2
 rm -rf "$many"
+
+echo
+echo "== 1c. batches against the safe copy: the same inputs read, each output written whole beside its name"
+# Each side in a folder of its own (the safe copy's outputs hold MIDI bytes,
+# which ostrel would refuse to replace), through a shell, which expands
+# *.mid for the safe copy; ostrel gets the pattern quoted. Fresh: every .fm
+# removed before each run (untimed); replacing: the outputs of the run
+# before are replaced.
+sc_ostrel=$work/sc_ostrel sc_copy=$work/sc_copy
+printf "cd %s && exec %s '*.mid'\n" "$sc_ostrel" "$ostrel" > "$work/ostrel_batch.sh"
+printf 'cd %s && exec %s *.mid\n' "$sc_copy" "$build/bench/safe_copy" > "$work/safe_copy.sh"
+cores=$(nproc)
+safe_copy_rows() {  # LABEL REPEATS, over the songs of $sc_ostrel and $sc_copy
+  local label=$1 repeats=$2 mode jobs prefix safe_prefix name result
+  for mode in fresh replacing; do
+    if [ "$mode" = fresh ]; then
+      before="rm -f $sc_ostrel/*.fm $sc_copy/*.fm"
+    else
+      before=
+      sh "$work/ostrel_batch.sh" >/dev/null
+      sh "$work/safe_copy.sh"
+    fi
+    for jobs in "$cores" 2 1 two-cores; do
+      prefix="env OSTREL_JOBS=$jobs" safe_prefix= name="OSTREL_JOBS=$jobs"
+      if [ "$jobs" = "$cores" ]; then
+        prefix=env name="$cores cores, OSTREL_JOBS unset"
+      elif [ "$jobs" = two-cores ]; then
+        prefix="taskset -c 0,1" safe_prefix="taskset -c 0,1" name="2 cores (taskset), OSTREL_JOBS unset"
+      fi
+      result=$(side_by_side "$repeats" "$prefix sh $work/ostrel_batch.sh" "$safe_prefix sh $work/safe_copy.sh") ||
+        exit 1
+      printf '%s, %s, %s: ostrel %.4f s, safe copy %.4f s, ratio %s\n' "$label" "$mode" "$name" \
+        "$(field "$result" 1)" "$(field "$result" 2)" "$(field "$result" 3)"
+      if [ "$mode" = fresh ] && [ "$jobs" = "$cores" ] && [ "$cores" -ge 8 ]; then
+        verdict "$label, fresh, every core / safe copy" "$(field "$result" 3)" 1.0
+      elif [ "$mode" = fresh ] && [ "$jobs" = 1 ]; then
+        verdict "$label, fresh, OSTREL_JOBS=1 / safe copy" "$(field "$result" 3)" 2.5
+      fi
+    done
+  done
+  before=
+}
+fill_safe_copy_dirs() {  # COUNT: the real songs over and over, or each once (0)
+  local n=$1 dir i
+  for dir in "$sc_ostrel" "$sc_copy"; do
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp examples/rzk.cfg "$dir"/
+    if [ "$n" = 0 ]; then
+      cp "${songs[@]}" "$dir"/
+    else
+      for ((i = 0; i < n; i++)); do cp "${songs[i % ${#songs[@]}]}" "$dir/song$i.mid"; done
+    fi
+  done
+}
+fill_safe_copy_dirs 0
+safe_copy_rows "$count songs" 5
+fill_safe_copy_dirs 5000
+safe_copy_rows "5000 songs" 1
+rm -rf "$sc_ostrel" "$sc_copy"
 
 echo
 echo "== 2. large inputs against cat of the same file"

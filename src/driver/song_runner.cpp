@@ -45,7 +45,8 @@ struct Batch {
     }
 
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable room;    // for the workers: a song may be taken
+    std::condition_variable ready;   // for this thread: a song converted ahead
     std::size_t next = 0;        // the next song for a worker
     std::size_t dealt_with = 0;  // songs whose text and output are done with
     bool stopping = false;
@@ -91,7 +92,7 @@ void work(Batch& batch)
         Ahead result;
         {
             std::unique_lock<std::mutex> held(batch.lock);
-            batch.changed.wait(held, [&] {
+            batch.room.wait(held, [&] {
                 return batch.stopping || batch.next >= batch.songs.size() ||
                        batch.next < batch.dealt_with + batch.window;
             });
@@ -104,7 +105,7 @@ void work(Batch& batch)
         result.done = true;
         std::lock_guard<std::mutex> held(batch.lock);
         batch.ahead[k] = std::move(result);
-        batch.changed.notify_all();
+        batch.ready.notify_one();
     }
 }
 
@@ -144,7 +145,7 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         Ahead ahead;
         {
             std::unique_lock<std::mutex> held(batch.lock);
-            batch.changed.wait(held, [&] { return batch.ahead[k].done; });
+            batch.ready.wait(held, [&] { return batch.ahead[k].done; });
             ahead = std::move(batch.ahead[k]);
         }
         // Converted ahead from an input that an earlier output has replaced
@@ -162,14 +163,15 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         batch.dealt_with = k + 1;
         if (!results[k].converted && !options.keep_going)
             batch.stopping = true;
-        batch.changed.notify_all();
+        // One more song may be taken.
+        batch.room.notify_one();
         if (batch.stopping)
             break;
     }
     {
         std::lock_guard<std::mutex> held(batch.lock);
         batch.stopping = true;
-        batch.changed.notify_all();
+        batch.room.notify_all();
     }
     for (std::thread& worker : workers)
         worker.join();
@@ -208,6 +210,6 @@ unsigned batch_jobs()
         if (end != text && *end == '\0' && value > 0 && text[0] != '-')
             return value < kMostJobs ? static_cast<unsigned>(value) : kMostJobs;
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores < kMostJobs ? cores : kMostJobs;
+    const unsigned cores = usable_processors();
+    return cores < kMostJobs ? cores : kMostJobs;
 }

@@ -23,5 +23,5 @@ std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& c
                           const ConversionSettings& settings, const RunOptions& options);
 
 // The threads a batch converts on: OSTREL_JOBS when it is a positive
-// number, else one for each core.
+// number, else one for each processor the program may run on.
 unsigned batch_jobs();

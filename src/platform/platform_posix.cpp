@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +357,11 @@ void install_interrupt_cleanup()
     signal(SIGXFSZ, SIG_IGN);
 }
 
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
+}
+
 FileFacts file_facts(const std::string& path)
 {
     struct stat info;
@@ -491,4 +497,15 @@ std::thread start_worker_thread(std::function<void()> work)
     std::thread thread(std::move(work));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;
+}
+
+unsigned usable_processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -309,6 +310,11 @@ void install_interrupt_cleanup()
     SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
 }
 
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
+}
+
 FileFacts file_facts(const std::string& path)
 {
     FileFacts facts;
@@ -441,4 +447,10 @@ void keep_openmp_on_one_thread()
 std::thread start_worker_thread(std::function<void()> work)
 {
     return std::thread(std::move(work));
+}
+
+unsigned usable_processors()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
 }

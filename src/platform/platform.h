@@ -122,9 +122,12 @@ bool standard_error_is_terminal();
 // it; nothing happens when no OpenMP runtime is loaded.
 void keep_openmp_on_one_thread();
 
-// Starts a thread for work that touches no file being written: interrupts
-// never reach it, so the clean-up of unfinished outputs always runs on the
-// thread that makes and completes them.
+// How many unfinished outputs the interrupt clean-up keeps track of at once.
+constexpr int kUnfinishedOutputsTracked = 128;
+
+// Starts a thread that interrupts never reach: the clean-up of unfinished
+// outputs runs on the thread that started the workers, whichever thread
+// made them.
 std::thread start_worker_thread(std::function<void()> work);
 // The processors this program may run on (its affinity where the system
 // tells it), at least 1.

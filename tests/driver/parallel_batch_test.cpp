@@ -114,16 +114,15 @@ TEST(ParallelBatch, AnInterruptLeavesTheEarlierOutputsWholeAndNothingHidden)
     StartOptions options;
     options.env = {kParallel};
     Started run = start_program(dir.path, OSTREL_BINARY, {"*.mid"}, options);
-    // The hidden file of the chatty song's output: the songs before it are
-    // done with.
-    bool hidden = false;
-    for (int i = 0; i < 1000 && !hidden; ++i) {
-        for (const std::string& name : dir.listing())
-            hidden = hidden || name.compare(0, 8, ".s100.fm") == 0;
-        if (!hidden)
+    // The output of the song before the chatty one in place: the songs
+    // after it are converted ahead, their outputs written but hidden.
+    bool reached = false;
+    for (int i = 0; i < 1000 && !reached; ++i) {
+        reached = dir.exists(output_name(99));
+        if (!reached)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(reached);
     kill(run.pid, SIGTERM);
     RunResult result = finish_program(run);
     EXPECT_EQ(result.signal, SIGTERM);

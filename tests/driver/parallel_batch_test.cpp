@@ -78,6 +78,28 @@ TEST(ParallelBatch, PrintsAndLeavesExactlyWhatTheSerialRunDoes)
     }
 }
 
+// The configuration's warnings wait in the log for the first song's first
+// lines, whichever thread converts it.
+TEST(ParallelBatch, TheConfigurationsWarningsStayWithTheFirstSong)
+{
+    const std::string config = "*program 1 0 1 0 0 0\n*drum 1 1 35 0 64 1 5 36 0 64\n";
+    std::vector<RunResult> runs;
+    std::vector<std::map<std::string, Bytes>> files;
+    for (const std::string& jobs : {kSerial, kParallel}) {
+        TempDir dir;
+        dir.write_text("rzk.cfg", config);
+        for (int k = 0; k < 20; ++k)
+            dir.write(song_name(k), tune(40 + k, 1 + k % 3));
+        runs.push_back(run_ostrel(dir, {"*.mid"}, {jobs}));
+        files.push_back(snapshot(dir));
+    }
+    const std::string start = kBanner + "> s000.mid\nsomething wrong in def. file at prog:[0%]envelope\n";
+    EXPECT_EQ(runs[0].output.substr(0, start.size()), start);
+    EXPECT_EQ(runs[1].output, runs[0].output);
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(files[1], files[0]);
+}
+
 // A song whose input an earlier song's output replaces reads what that
 // output wrote, though the song was converted ahead from the older file.
 TEST(ParallelBatch, AnInputReplacedByAnEarlierOutputIsReadAsReplaced)

@@ -19,6 +19,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev python3
 BUILD_ABS := $(abspath $(BUILD_DIR))
 DEMO_DIR := $(BUILD_ABS)/demo
 RZKDUMP_SOURCE := tools/rzkdump/CMakeLists.txt
+RZKDUMP := $(BUILD_ABS)/tools/rzkdump/rzkdump
 
 .PHONY: demo test test-slow clean web web-build web-test
 # The targets share one build directory: run them one after the other.
@@ -34,11 +35,14 @@ demo:
 	mkdir -p $(DEMO_DIR)
 	cp examples/demo.mid examples/rzk.cfg $(DEMO_DIR)/
 	cd $(DEMO_DIR) && $(BUILD_ABS)/src/ostrel demo.mid
+	@if [ -f $(RZKDUMP_SOURCE) ]; then cmake --build $(BUILD_DIR) --target rzkdump -j $(JOBS); fi
+	@echo
 	@echo "The converted song is $(DEMO_DIR)/demo.fm"
 	@if [ -f $(RZKDUMP_SOURCE) ]; then \
-	  cmake --build $(BUILD_DIR) --target rzkdump -j $(JOBS) && \
-	  echo "Its first lines, as rzkdump lists them:" && \
-	  $(BUILD_ABS)/tools/rzkdump/rzkdump $(DEMO_DIR)/demo.fm | head -n 40; \
+	  echo "To try next, in $(DEMO_DIR):"; \
+	  echo "  $(RZKDUMP) demo.fm | less                  # the file, item by item"; \
+	  echo "  $(RZKDUMP) --wav demo.wav demo.fm          # hear it as the driver will play it"; \
+	  echo "  $(RZKDUMP) --compare demo.mid demo.fm      # where it plays other than written"; \
 	fi
 
 test: test-build

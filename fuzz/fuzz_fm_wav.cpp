@@ -68,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wav += bytes;
         return true;
     };
-    const WavSummary summary = render_wav(synthesizer(), midi, request);
+    // One synthesizer for every pass of every input: loaded once, reset at
+    // the start of each pass.
+    SynthSource synths;
+    synths.open = synthesizer;
+    synths.give_back = [](AudioSynth*) {};
+    const WavSummary summary = render_wav(synths, midi, request);
     if (!summary.error.empty()) {
         std::fprintf(stderr, "fuzz_fm_wav: %s\n", summary.error.c_str());
         std::abort();

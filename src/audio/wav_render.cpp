@@ -71,7 +71,7 @@ std::string synth_failed()
 }
 }
 
-WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, const WavRequest& request)
+WavSummary render_wav(const SynthSource& synths, const std::vector<std::uint8_t>& midi, const WavRequest& request)
 {
     WavSummary out;
     std::string length_error;
@@ -92,7 +92,11 @@ WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, 
 
     // First pass: the peak, and where the release falls silent.
     auto pass = std::make_unique<Pass>();
-    pass->synth = synth;
+    pass->synth = synths.open();
+    if (!pass->synth) {
+        out.error = "the synthesizer cannot be started";
+        return out;
+    }
     double peak = 0.0;
     std::uint64_t next_report = 0;
     auto report = [&](bool writing, std::uint64_t frames) {
@@ -124,6 +128,7 @@ WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, 
             return out;
         }
     out.frames = pass->frame;
+    synths.give_back(pass->synth);
 
     double gain = hand_gain;
     const double ceiling = std::pow(10.0, kPeakCeilingDbfs / 20.0);
@@ -135,13 +140,16 @@ WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, 
 
     // Second pass: the same messages, written at the gain.
     pass = std::make_unique<Pass>();
-    pass->synth = synth;
+    pass->synth = synths.open();
+    if (!pass->synth) {
+        out.error = "the synthesizer cannot be started";
+        return out;
+    }
     next_report = 0;
     std::string bytes = wav_header(out.frames);
     bool write_failed = false;
-    // The peak written: the synthesizer's reset leaves its effects a little
-    // other than new, so the second pass may differ from the first by a
-    // fraction of a decibel.
+    // The peak written, which is the first pass's when each pass had a new
+    // synthesizer.
     peak = 0.0;
     auto write = [&](std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
@@ -160,6 +168,7 @@ WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, 
         ok = !write_failed;
     }
     out.peak = peak;
+    synths.give_back(pass->synth);
     if (!ok) {
         out.write_failed = write_failed;
         if (out.error.empty())

@@ -47,4 +47,15 @@ struct WavSummary {
     std::uint64_t clipped = 0;     // samples past full scale
 };
 
-WavSummary render_wav(AudioSynth* synth, const std::vector<std::uint8_t>& midi, const WavRequest& request);
+// The synthesizer of each pass. A reset leaves the effects a little other
+// than new, so a caller that wants the second pass to repeat the first
+// sample for sample opens a new synthesizer for each (one at a time: the
+// first is given back before the second is asked for).
+struct SynthSource {
+    std::function<AudioSynth*()> open;           // nullptr when there is none
+    // After a pass that went through; after a failure the source still
+    // holds what it opened.
+    std::function<void(AudioSynth*)> give_back;
+};
+
+WavSummary render_wav(const SynthSource& synths, const std::vector<std::uint8_t>& midi, const WavRequest& request);

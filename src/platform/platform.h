@@ -61,6 +61,10 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
 // would. A closed pipe or an exceeded file size limit does not kill the
 // program: the write fails and is reported like any other.
 void install_interrupt_cleanup();
+// True when the write that just failed went to a pipe whose reader has
+// gone (the reader of a listing stopped early), not to a full or broken
+// device.
+bool write_failed_on_closed_pipe();
 
 // What the program may do with an existing file, without opening it.
 struct FileFacts {

@@ -376,6 +376,11 @@ void install_interrupt_cleanup()
     signal(SIGXFSZ, SIG_IGN);
 }
 
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
+}
+
 FileFacts file_facts(const std::string& path)
 {
     struct stat info;

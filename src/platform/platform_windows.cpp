@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -328,6 +329,11 @@ void discard_output_file(PlatformFile* file)
 void install_interrupt_cleanup()
 {
     SetConsoleCtrlHandler(remove_pending_outputs, TRUE);
+}
+
+bool write_failed_on_closed_pipe()
+{
+    return errno == EPIPE;
 }
 
 FileFacts file_facts(const std::string& path)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "compare/report_json.h"
 #include "compare/report_text.h"
@@ -53,11 +54,13 @@ struct Demo {
         EXPECT_EQ(run_ostrel(dir, {"demo.mid"}).status, 0);
         fm = dir.read("demo.fm");
     }
+    // The report with the configuration found at `config_path`, or with
+    // none when it is empty.
     ComparisonReport in_memory(const std::string& config_path) const
     {
         Configuration config;
         read_configuration(config, cfg);
-        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, &config};
+        CompareInput input{"demo.mid", smf, "demo.fm", fm, config_path, config_path.empty() ? nullptr : &config};
         return compare_song(input);
     }
 };
@@ -85,10 +88,36 @@ TEST(CompareCommand, LooksTheConfigurationUpAlongPath)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
 
+    // Without --config, rzk.cfg is found the same way; --config none reads none.
+    Outcome found = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(found.out, report_text(demo.in_memory(elsewhere.file("rzk.cfg"))));
+    demo.dir.write("rzk.cfg", demo.cfg);
+    Outcome here = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm"}, elsewhere.path + ":/usr/bin:/bin");
+    EXPECT_EQ(here.out, report_text(demo.in_memory("rzk.cfg")));
+    Outcome none = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(none.out, report_text(demo.in_memory("")));
+    EXPECT_NE(none.out, here.out);
+
     Outcome missing = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "none.cfg"}, "/usr/bin:/bin");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "rzkdump: none.cfg: no such configuration file (looked for as typed, then along PATH)\n");
+}
+
+// A configuration of 256 MiB (sparse, NUL bytes) is read a window at a
+// time, as the converter reads it, never held whole.
+TEST(CompareCommand, ReadsTheConfigurationAsAStream)
+{
+    if (!memory_measured_natively())
+        GTEST_SKIP() << "a sanitizer or a runner adds memory of its own";
+    Demo demo;
+    std::ofstream(demo.dir.file("big.cfg"), std::ios::binary).seekp((256 << 20) - 1).put('\0');
+    Outcome run = rzkdump(demo.dir, {"--compare", "demo.mid", "demo.fm", "--config", "big.cfg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Song: demo.mid", 0), 0u) << run.out;
+    EXPECT_LT(peak_child_rss_kb(), 64 * 1024);
 }
 
 TEST(CompareCommand, StrictEndsWithThreeOnlyWhenNotesOrTheConfigurationDiffer)
@@ -122,7 +151,11 @@ TEST(CompareCommand, ErrorsAreClear)
     } cases[] = {
         {{"--compare", "nothing.mid", "demo.fm"}, 1, "rzkdump: nothing.mid: no such file\n"},
         {{"--compare", "demo.mid", "nothing.fm"}, 1, "rzkdump: nothing.fm: no such file\n"},
-        {{"--compare", "demo.fm", "demo.fm"}, 1, "rzkdump: demo.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "text.fm", "demo.fm"}, 1, "rzkdump: text.fm: not a Standard MIDI File (no MThd header chunk)\n"},
+        {{"--compare", "demo.fm", "demo.mid"}, 1,
+         "rzkdump: demo.fm is an .fm file; give the Standard MIDI File it was converted from\n"},
+        {{"--compare", "demo.mid", "demo.mid"}, 1,
+         "rzkdump: demo.mid is a Standard MIDI File; convert it with ostrel first\n"},
         {{"--compare", "demo.mid", "text.fm"}, 1, "rzkdump: text.fm: not an .fm file (it does not begin with RZKM)\n"},
         {{"--compare", "demo.mid", "."}, 1, "rzkdump: .: not an ordinary file; not read\n"},
         {{"--compare", "huge.mid", "demo.fm"}, 1, "rzkdump: huge.mid: larger than 3145728 bytes; not read\n"},

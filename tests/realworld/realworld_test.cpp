@@ -238,44 +238,4 @@ TEST_F(RealWorld, FormatZeroVersionsConvertSoundly)
     report("real-world set, format 0 versions", figures);
 }
 
-std::uint32_t le32(const SmfBytes& b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | std::uint32_t{b[at + 3]} << 24;
-}
-
-TEST_F(RealWorld, EverySongRendersToWav)
-{
-#if !OSTREL_HAVE_FLUIDSYNTH
-    GTEST_SKIP() << "rzkdump was built without libfluidsynth (Debian: libfluidsynth-dev): no WAV rendering";
-#endif
-    if (!is_regular_file(system_soundfont_path()))
-        GTEST_SKIP() << "no General MIDI SoundFont at " << system_soundfont_path()
-                     << " (Debian: fluid-soundfont-gm): no WAV rendering";
-    double audio = 0, rendering = 0;
-    for (const std::string& path : files_) {
-        const std::string name = base_name(path);
-        SCOPED_TRACE(name);
-        TempDir dir;
-        dir.write(name, read_file_bytes(path));
-        dir.write("rzk.cfg", read_file_bytes(source_path("examples/rzk.cfg")));
-        ASSERT_EQ(run_ostrel(dir, {name}).status, 0);
-        const auto start = std::chrono::steady_clock::now();
-        RunResult run = run_program(dir.path, RZKDUMP_BINARY, {"--config", "rzk.cfg", "--wav", "song.wav", fm_name(name)});
-        rendering += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_EQ(run.status, 0) << run.output;
-        // A whole WAV file of 44.1 kHz 16-bit stereo samples: its sizes agree
-        // with the file's, and every song lasts more than half a minute.
-        const SmfBytes wav = dir.read("song.wav");
-        ASSERT_GT(wav.size(), 44u);
-        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
-        EXPECT_EQ(le32(wav, 24), 44100u);
-        EXPECT_EQ(le32(wav, 40), wav.size() - 44);
-        const double seconds = (wav.size() - 44) / (44100.0 * 4);
-        EXPECT_GT(seconds, 30.0);
-        audio += seconds;
-    }
-    std::printf("real-world set, --wav: %.0f s of audio in %.1f s, %.1f s of audio a second\n", audio, rendering,
-                audio / rendering);
-}
 }

@@ -99,4 +99,34 @@ TEST(Rzkdump, WritesMidiAndSvgFiles)
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.error, "rzkdump: no/such/dir/a.mid: cannot be created\n");
 }
+
+// A song given where an .fm file belongs is named as such, whatever the
+// command, and nothing is written.
+TEST(Rzkdump, AStandardMidiFileInPlaceOfTheFmFileIsToBeConvertedFirst)
+{
+    TempDir dir;
+    TrackBuilder track;
+    track.event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+    const Bytes song = smf_file(1, 96, {track});
+    dir.write("song.mid", song);
+    // Behind a prefix the converter finds the song all the same.
+    dir.write("wrapped.mid", concat({Bytes(128, 0x00), song}));
+    dir.write("a.fm", small_fm());
+    const std::vector<std::vector<std::string>> runs = {
+        {"song.mid"}, {"wrapped.mid"}, {"--check", "song.mid"}, {"--midi", "out.mid", "song.mid"},
+        {"--svg", "out.svg", "song.mid"}, {"--midi", "out.mid", "--svg", "out.svg", "wrapped.mid"}};
+    for (const auto& args : runs) {
+        RunResult r = run_rzkdump(dir, args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.error, "rzkdump: " + args.back() + " is a Standard MIDI File; convert it with ostrel first\n");
+    }
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.fm", "song.mid", "wrapped.mid"}));
+
+    // The check goes on with the other files.
+    RunResult both = run_rzkdump(dir, {"--check", "song.mid", "a.fm"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.output, "a.fm: sound\n");
+    EXPECT_EQ(both.error, "rzkdump: song.mid is a Standard MIDI File; convert it with ostrel first\n");
+}
 }

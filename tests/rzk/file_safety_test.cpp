@@ -185,10 +185,10 @@ TEST(RzkdumpFiles, FifoAndDeviceInputsAreRefusedWithoutWaiting)
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in.fm"}));
 }
 
-TEST(RzkdumpFiles, ListingIntoAClosedPipeStopsWithStatusOne)
+TEST(RzkdumpFiles, ListingIntoAClosedPipeEndsQuietly)
 {
     if (!programs_run_natively())
-        GTEST_SKIP() << "signals do not reach a program run through a runner";
+        GTEST_SKIP() << "signals and devices do not reach a program run through a runner";
     // A listing of some megabytes: far more than a pipe holds.
     FmFixture f;
     f.channels.push_back(concat({preamble_hex(), Bytes(100000, 0xB0), from_hex("FF FF")}));
@@ -200,6 +200,18 @@ TEST(RzkdumpFiles, ListingIntoAClosedPipeStopsWithStatusOne)
     RunResult r = finish_program(run, 20);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "");
+
+    // As a user meets it, and against an output that is full rather than gone.
+    const std::string listing = std::string("'") + RZKDUMP_BINARY + "' long.fm";
+    RunResult head =
+        run_program(dir.path, "/bin/bash", {"-c", listing + " | head -n 1; exit ${PIPESTATUS[0]}"}, {}, 20);
+    EXPECT_EQ(head.status, 0);
+    EXPECT_EQ(head.output, "file      long.fm (" + std::to_string(fm_image(f).size()) + " bytes)\n");
+    EXPECT_EQ(head.error, "");
+    RunResult full = run_program(dir.path, "/bin/sh", {"-c", listing + " > /dev/full"}, {}, 20);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.error, "rzkdump: standard output cannot be written\n");
 }
 }

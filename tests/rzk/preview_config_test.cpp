@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "fm_fixture.h"
 
 namespace {
@@ -39,7 +41,7 @@ TEST(FmPreviewConfig, DemoComesBackWithItsProgramsAndKeys)
     ASSERT_EQ(run_ostrel(dir, {"demo.mid"}).status, 0);
     RunResult run = run_rzkdump(dir, {"--config", "rzk.cfg", "--midi", "preview.mid", "demo.fm"});
     ASSERT_EQ(run.status, 0) << run.error;
-    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.error, "rzkdump: configuration: rzk.cfg\n");
 
     // demo.mid has 480 ticks to the quarter note, the rendering 48.
     const SmfImage source = read_midi(read_file_bytes(source_path("examples/demo.mid")));
@@ -133,7 +135,7 @@ TEST(FmPreviewConfig, ConfigurationsThatCannotBeReadWriteNothing)
         const char* err;
     } cases[] = {
         {nullptr, "rzkdump: missing.cfg: no such configuration file (looked for as typed, then along PATH)\n"},
-        {"*drumset\n", "rzkdump: missing.cfg: error in rzk.cfg '*drumset'\n"},
+        {"*drumset\n", "rzkdump: configuration: missing.cfg\nrzkdump: missing.cfg: error in rzk.cfg '*drumset'\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -154,7 +156,67 @@ TEST(FmPreviewConfig, ReportsTheWarningsOfTheConfigurationAndGoesOn)
     dir.write_text("odd.cfg", "*program 10 7 1 0 0 0\n");
     RunResult run = run_rzkdump(dir, {"--config", "odd.cfg", "--midi", "song.mid", "song.fm"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.error, "rzkdump: odd.cfg: something wrong in def. file at prog:[0%]envelope\n");
+    EXPECT_EQ(run.error, "rzkdump: configuration: odd.cfg\n"
+                         "rzkdump: odd.cfg: something wrong in def. file at prog:[0%]envelope\n");
     EXPECT_TRUE(dir.exists("song.mid"));
+}
+
+// Without --config the preview uses rzk.cfg where the converter would find
+// it (here, then along PATH) and names it; --config none uses none.
+TEST(FmPreviewConfig, FindsTheConfigurationAsTheConverterDoes)
+{
+    const Bytes cfg = read_file_bytes(source_path("examples/rzk.cfg"));
+    TempDir reference;
+    reference.write("demo.mid", read_file_bytes(source_path("examples/demo.mid")));
+    reference.write("rzk.cfg", cfg);
+    ASSERT_EQ(run_ostrel(reference, {"demo.mid"}).status, 0);
+    ASSERT_EQ(run_rzkdump(reference, {"--config", "rzk.cfg", "--midi", "with.mid", "demo.fm"}).status, 0);
+    ASSERT_EQ(run_rzkdump(reference, {"--config", "none", "--midi", "without.mid", "demo.fm"}).status, 0);
+    ASSERT_NE(reference.read("with.mid"), reference.read("without.mid"));
+
+    TempDir on_path;
+    on_path.write("rzk.cfg", cfg);
+    const struct {
+        const char* what;
+        bool here;                  // rzk.cfg in the current directory
+        bool along_path;            // rzk.cfg in a directory of PATH
+        std::vector<std::string> options;
+        const char* used;           // the file named on standard error; nullptr: none
+    } cases[] = {
+        {"here", true, true, {}, "rzk.cfg"},
+        {"along PATH", false, true, {}, "PATH"},
+        {"nowhere", false, false, {}, nullptr},
+        {"none asked for", true, true, {"--config", "none"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("demo.fm", reference.read("demo.fm"));
+        if (c.here)
+            dir.write("rzk.cfg", cfg);
+        StartOptions options;
+        options.env = {"PATH=" + (c.along_path ? on_path.path + ":" : std::string()) + "/usr/bin:/bin"};
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--midi", "preview.mid", "demo.fm"});
+        RunResult run = run_rzkdump(dir, args, options);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.error;
+        const std::string used = !c.used ? "" : std::string(c.used) == "PATH" ? on_path.file("rzk.cfg") : c.used;
+        EXPECT_EQ(run.error, c.used ? "rzkdump: configuration: " + used + "\n" : "") << c.what;
+        EXPECT_EQ(dir.read("preview.mid"), reference.read(c.used ? "with.mid" : "without.mid")) << c.what;
+    }
+}
+
+TEST(FmPreviewConfig, AConfigurationThatIsNoOrdinaryFileIsSaidSo)
+{
+    if (!programs_run_natively())
+        GTEST_SKIP() << "FIFOs do not reach a program run through a runner";
+    TempDir dir;
+    dir.write("song.fm", small_fm());
+    ASSERT_EQ(mkfifo(dir.file("pipe.cfg").c_str(), 0644), 0);
+    for (const char* name : {"pipe.cfg", "."}) {
+        RunResult run = run_rzkdump(dir, {"--config", name, "--midi", "song.mid", "song.fm"}, {}, 10);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.error, "rzkdump: " + std::string(name) + ": not an ordinary file; not read\n");
+        EXPECT_FALSE(dir.exists("song.mid"));
+    }
 }
 }

@@ -32,7 +32,7 @@ int run_compare(const CommandLine& line)
     if (!read_song_input(input.song_path, kLargestSong, input.song) || !read_fm_input(input.fm_path, input.fm))
         return kBadFile;
     LoadedConfiguration config;
-    if (!load_configuration(line, config))
+    if (!load_configuration(line, false, config))
         return kBadFile;
     input.config_path = config.path;
     input.config = config.tables.get();

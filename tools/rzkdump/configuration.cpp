@@ -52,16 +52,30 @@ ReadOutcome read_config(const std::shared_ptr<const InputFile>& file, Configurat
 }
 }
 
-bool load_configuration(const CommandLine& line, LoadedConfiguration& loaded)
+bool load_configuration(const CommandLine& line, bool name_it, LoadedConfiguration& loaded)
 {
-    const std::string name = option_value(line, "--config");
-    if (name.empty())
+    const std::string named = option_value(line, "--config");
+    if (named == kNoConfiguration)
         return true;
+    const std::string name = named.empty() ? kDefaultConfiguration : named;
     const std::string path = find_configuration_file(name);
-    std::shared_ptr<const InputFile> file = path.empty() ? nullptr : open_input_file(path);
+    if (path.empty()) {
+        const FileFacts facts = file_facts(name);
+        if (facts.exists && !facts.ordinary) {
+            report(name, "not an ordinary file; not read");
+            return false;
+        }
+        if (!named.empty()) {
+            report(name, "no such configuration file (looked for as typed, then along PATH)");
+            return false;
+        }
+        return true;
+    }
+    if (name_it)
+        std::fprintf(stderr, "rzkdump: configuration: %s\n", path.c_str());
+    std::shared_ptr<const InputFile> file = open_input_file(path);
     if (!file) {
-        report(name, path.empty() ? "no such configuration file (looked for as typed, then along PATH)"
-                                  : "cannot be opened");
+        report(path, "cannot be opened");
         return false;
     }
     auto config = std::make_unique<Configuration>();

@@ -14,8 +14,16 @@ struct LoadedConfiguration {
     std::unique_ptr<Configuration> tables;   // nullptr when none was read
 };
 
-// Reads the configuration that --config names, when it does. Its warnings
-// go to standard error as rzkdump's own messages; false, after saying why,
-// when the file cannot be found or read or has an error that would end a
-// conversion.
-bool load_configuration(const CommandLine& line, LoadedConfiguration& loaded);
+// The configuration used without --config, when it is found; and the
+// --config value that asks for none.
+constexpr const char* kDefaultConfiguration = "rzk.cfg";
+constexpr const char* kNoConfiguration = "none";
+
+// Reads the configuration as the converter would: the file --config names,
+// else rzk.cfg when it is found (none when it is not), none for --config
+// none. With `name_it`, one line on standard error names the file, when one
+// is used.
+// Its warnings go to standard error as rzkdump's own messages; false, after
+// saying why, when a file that was named or found cannot be read or has an
+// error that would end a conversion.
+bool load_configuration(const CommandLine& line, bool name_it, LoadedConfiguration& loaded);

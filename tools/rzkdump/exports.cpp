@@ -138,7 +138,7 @@ int run_exports(const CommandLine& line)
         return kBadFile;
     const std::string& soundfont = wav.soundfont;
     LoadedConfiguration config;
-    if (!load_configuration(line, config))
+    if ((given_roles(line) & kReadsConfig) && !load_configuration(line, true, config))
         return kBadFile;
     const VoiceMap voices = config.tables ? voice_map_of(*config.tables) : VoiceMap();
     config.tables.reset();
@@ -168,7 +168,7 @@ int run_exports(const CommandLine& line)
     }
     if (!write_outputs(outputs, wav))
         return kBadFile;
-    if (wav.synth)
+    if (wav.written)
         std::fputs(wav_summary_line(wav).c_str(), stdout);
     return kOk;
 }

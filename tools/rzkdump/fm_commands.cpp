@@ -4,6 +4,7 @@
 
 #include "inputs.h"
 #include "options.h"
+#include "platform/platform.h"
 #include "rzk/fm_check.h"
 #include "rzk/listing.h"
 
@@ -34,10 +35,10 @@ int run_listing(const std::string& path)
         return kBadFile;
     std::vector<std::string> errors = list_fm(bytes, path, [](const std::string& text) {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            throw ListingCut();
+            throw ListingCut{write_failed_on_closed_pipe()};
     });
     if (std::fflush(stdout) != 0)
-        throw ListingCut();
+        throw ListingCut{write_failed_on_closed_pipe()};
     for (const std::string& e : errors)
         report(path, e);
     return errors.empty() ? kOk : kBadFile;

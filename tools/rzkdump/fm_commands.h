@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-// Writing the listing stopped: standard output cannot take it.
-struct ListingCut {};
+// Writing the listing stopped: standard output cannot take it, or its
+// reader has gone.
+struct ListingCut {
+    bool closed_pipe;
+};
 
 // Lists the file on standard output; throws ListingCut when standard
 // output cannot take it. The exit status.

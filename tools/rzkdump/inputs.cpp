@@ -1,5 +1,6 @@
 #include "inputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,19 @@ bool read_input(const std::string& path, std::size_t limit, const std::string& t
     }
     return false;
 }
+
+bool begins_with_fm_magic(const std::vector<std::uint8_t>& bytes)
+{
+    return bytes.size() >= sizeof fm_layout::kMagic &&
+           std::equal(fm_layout::kMagic, fm_layout::kMagic + sizeof fm_layout::kMagic, bytes.begin());
+}
+
+bool holds_midi_song(std::vector<std::uint8_t> bytes)
+{
+    SmfReader reader;
+    reader_use_bytes(reader, std::move(bytes));
+    return holds_midi_song(reader);
+}
 }
 
 void report(const std::string& path, const std::string& problem)
@@ -31,14 +45,25 @@ void report(const std::string& path, const std::string& problem)
 
 bool read_fm_input(const std::string& path, FmBytes& bytes)
 {
-    return read_input(path, fm_layout::kLargestFileSize,
-                      "larger than an .fm file can be (" + std::to_string(fm_layout::kLargestFileSize) + " bytes)",
-                      bytes);
+    if (!read_input(path, fm_layout::kLargestFileSize,
+                    "larger than an .fm file can be (" + std::to_string(fm_layout::kLargestFileSize) + " bytes)",
+                    bytes))
+        return false;
+    if (begins_with_fm_magic(bytes) || !holds_midi_song(bytes))
+        return true;
+    std::fprintf(stderr, "rzkdump: %s is a Standard MIDI File; convert it with ostrel first\n", path.c_str());
+    return false;
 }
 
 bool read_song_input(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
 {
-    return read_input(path, limit, "larger than " + std::to_string(limit) + " bytes", bytes);
+    if (!read_input(path, limit, "larger than " + std::to_string(limit) + " bytes", bytes))
+        return false;
+    if (!begins_with_fm_magic(bytes))
+        return true;
+    std::fprintf(stderr, "rzkdump: %s is an .fm file; give the Standard MIDI File it was converted from\n",
+                 path.c_str());
+    return false;
 }
 
 bool file_holds_midi_song(const std::string& path)

@@ -34,7 +34,11 @@ int main(int argc, char** argv)
     } catch (const FmError& e) {
         report(line.files.front(), e.what());
         return kBadFile;
-    } catch (const ListingCut&) {
+    } catch (const ListingCut& cut) {
+        // A reader that has read what it wanted (`rzkdump x.fm | head`)
+        // ends the listing as a finished one.
+        if (cut.closed_pipe)
+            return kOk;
         std::fprintf(stderr, "rzkdump: standard output cannot be written\n");
         return kBadFile;
     } catch (const std::bad_alloc&) {

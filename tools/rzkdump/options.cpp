@@ -29,16 +29,22 @@ const std::vector<OptionRow> kOptions = {
      "at the key of their pitch group, the others on channels of\n"
      "their own with the note byte as key, all on program 0.\n"},
     {"--config", "CFG", "a configuration file name", 0, kReadsConfig, nullptr,
-     "maps the voices back as the configuration CFG chose them\n"
-     "(found as ostrel finds its configuration: as given, then\n"
-     "in the directories of PATH): each melodic voice to the\n"
-     "first program with its PCM number and envelope, its note\n"
-     "bytes to keys by the program's octave shift, each drum\n"
-     "voice to the drum key whose row gives its voice, pitch and\n"
-     "note, with the program that chooses the drum set. Program\n"
-     "changes are written; the channels of one part (a track of\n"
-     "the song) that start on the same program share a MIDI\n"
-     "channel. For --midi and --wav.\n"},
+     "the configuration the song was converted with, found as\n"
+     "ostrel finds its configuration: as given, then in the\n"
+     "directories of PATH. Without --config, rzk.cfg is looked for\n"
+     "in the same way and used when it is found; --config none\n"
+     "reads none. A line on standard error names the file used\n"
+     "(with --compare, the report's heading names it, or none).\n"
+     "--midi and --wav map the voices back as the configuration\n"
+     "chose them: each melodic voice to the first program with its\n"
+     "PCM number and envelope, its note bytes to keys by the\n"
+     "program's octave shift, each drum voice to the drum key whose\n"
+     "row gives its voice, pitch and note, with the program that\n"
+     "chooses the drum set. Program changes are written; the\n"
+     "channels of one part (a track of the song) that start on the\n"
+     "same program share a MIDI channel. Without a configuration\n"
+     "every melodic channel plays program 0 with the note byte as\n"
+     "key.\n"},
     {"--wav", "OUT.wav", "an output file name", kWritesFile | kReadsConfig | kReadsSoundFont | kPlaysParts, 0,
      render_wav,
      "renders the MIDI file above to a 44.1 kHz 16-bit stereo\n"
@@ -86,8 +92,8 @@ const std::vector<OptionRow> kOptions = {
      "compares a song with the .fm file converted from it and\n"
      "lists where the driver will play something else: notes\n"
      "missing, moved, longer or shorter, keys folded by octaves,\n"
-     "events the conversion ignores, tempo, room, and (with\n"
-     "--config, looked up as the converter looks it up) the\n"
+     "events the conversion ignores, tempo, room, and (with a\n"
+     "configuration, found as under --config) the\n"
      "configuration's gaps, and the notes the sustain pedal\n"
      "holds when the configuration applies it; a summary line\n"
      "closes it. --json prints the same as one JSON document.\n"

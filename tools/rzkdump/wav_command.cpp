@@ -103,13 +103,27 @@ bool write_wav(WavJob& job, WholeOutput& file)
     request.write = [&file](const std::string& bytes) {
         return file.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     };
-    job.summary = render_wav(job.synth.get(), job.midi, request);
+    // The synthesizer that prepare_wav opened plays the first pass, a new
+    // one the second.
+    SynthSource synths;
+    synths.open = [&job]() {
+        if (!job.synth) {
+            SynthFailure failure;
+            job.synth.reset(open_synth(job.soundfont, kWavSampleRate, failure));
+            if (!job.synth && failure.out_of_memory)
+                throw std::bad_alloc();
+        }
+        return job.synth.get();
+    };
+    synths.give_back = [&job](AudioSynth*) { job.synth.reset(); };
+    job.summary = render_wav(synths, job.midi, request);
     if (progress)
         std::fprintf(stderr, "\r%*s\r", 48, "");
     if (!job.summary.error.empty()) {
         report(job.path, job.summary.error);
         return false;
     }
+    job.written = true;
     return true;
 }
 

@@ -36,6 +36,7 @@ struct WavJob {
     FmBytes midi;                    // what the synthesizer plays
     std::unique_ptr<AudioSynth, SynthCloser> synth;
     WavSummary summary;
+    bool written = false;            // the samples went into the output
 };
 
 // --wav cannot start, and has said why.

@@ -67,41 +67,35 @@ function config_file_name(name) {
 
 // ---- switches ----
 
-const kSwitchFields = [
-  ['reverb', (v) => `/e${v}`],
-  ['chorus', null],
-  ['main_volume', (v) => `/v${v}`],
-  ['drum_volume', (v) => `/d${v}`],
+// Each switch from its fields; an empty field leaves the converter's default.
+// The chorus switch sets both values, so a field left empty is written as
+// its default.
+const kSwitches = [
+  { fields: ['reverb'], make: ([v]) => `/e${v}` },
+  { fields: ['chorus_level', 'chorus_type'], make: ([level, type]) => `/c${level || '110'},${type || '4'}` },
+  { fields: ['main_volume'], make: ([v]) => `/v${v}` },
+  { fields: ['drum_volume'], make: ([v]) => `/d${v}` },
 ];
 
-function switch_arguments() {
+function given_switches() {
   const form = $('switches');
-  const value = (name) => form.elements[name].value.trim();
-  const args = [];
-  for (const [name, make] of kSwitchFields) {
-    if (name === 'chorus') {
-      const level = value('chorus_level');
-      const type = value('chorus_type');
-      if (level !== '' || type !== '') args.push(`/c${level === '' ? '110' : level},${type === '' ? '4' : type}`);
-    } else if (value(name) !== '') {
-      args.push(make(value(name)));
-    }
-  }
-  return args;
+  return kSwitches.map((sw) => ({ sw, values: sw.fields.map((name) => form.elements[name].value.trim()) }))
+    .filter(({ values }) => values.some((v) => v !== ''))
+    .map(({ sw, values }) => ({ fields: sw.fields, arg: sw.make(values) }));
 }
 
 async function check_switches() {
-  const args = switch_arguments();
+  const given = given_switches();
+  const args = given.map((g) => g.arg);
   const verdicts = await converter.check_switches(args);
   const refused = verdicts.filter((v) => v !== '');
   $('switch-message').textContent = refused.join(' ');
   for (const input of $('switches').elements) input.classList.remove('invalid');
-  args.forEach((arg, i) => {
+  given.forEach(({ fields }, i) => {
     if (!verdicts[i]) return;
-    const letter = arg[1];
-    const names = letter === 'e' ? ['reverb'] : letter === 'v' ? ['main_volume'] : letter === 'd' ? ['drum_volume']
-      : verdicts[i].includes('second') ? ['chorus_type'] : ['chorus_level'];
-    for (const n of names) $('switches').elements[n].classList.add('invalid');
+    // The chorus's message says which of its two values is too big.
+    const field = fields.length === 1 ? fields[0] : verdicts[i].includes('second') ? fields[1] : fields[0];
+    $('switches').elements[field].classList.add('invalid');
   });
   state.switches = args;
   state.switch_errors = refused;

@@ -190,6 +190,18 @@ describe('bad input', () => {
       await page.fill(`#switches [name=${field}]`, '');
       await page.waitForFunction(() => document.querySelector('#switch-message').textContent === '');
     }
+
+    // Switches the converter takes convert the songs again, as natively.
+    await show_song(page, 'demo.mid');
+    const old_link = await page.getAttribute('#fm-link', 'href');
+    await page.fill('#switches [name=reverb]', '60');
+    await page.fill('#switches [name=chorus_type]', '2');
+    await page.waitForFunction(() => document.querySelector('#command-line').textContent ===
+                               'ostrel demo.mid /e60 /c110,2');
+    await page.waitForFunction((old) => document.querySelector('#fm-link').getAttribute('href') !== old, old_link);
+    const native = run_native('demo.mid', demo, { args: ['/e60', '/c110,2'] });
+    assert.notDeepEqual(native.fm, run_native('demo.mid', demo).fm);
+    assert.deepEqual((await song_outputs(page)).fm, native.fm);
   });
 });
 

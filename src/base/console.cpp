@@ -1,19 +1,17 @@
 #include "base/console.h"
 
+#include "base/thread_text.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
 
-namespace {
-// Each thread has its own: a batch converts its songs on several threads,
-// each with its text captured until its turn comes.
-thread_local ConsoleSink g_sink;
-}
 
 void console_print(std::string_view text)
 {
-    if (g_sink)
-        g_sink(text);
+    const ConsoleSink& sink = thread_text().sink;
+    if (sink)
+        sink(text);
     else {
         // Unchanged bytes: the platform layer keeps standard output free of
         // newline translation.
@@ -23,7 +21,7 @@ void console_print(std::string_view text)
 
 void console_flush()
 {
-    if (!g_sink)
+    if (!thread_text().sink)
         std::fflush(stdout);
 }
 
@@ -38,7 +36,7 @@ void console_printf(const char* format, ...)
 
 void set_console_sink(ConsoleSink sink)
 {
-    g_sink = std::move(sink);
+    thread_text().sink = std::move(sink);
 }
 
 void set_console_capture(std::string* capture)

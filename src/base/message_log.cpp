@@ -1,33 +1,31 @@
 #include "base/message_log.h"
 
+#include "base/thread_text.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace {
-struct DeferredText {
-    std::size_t position;   // in the log's text
-    std::function<void()> write;
-};
-
 // While tracks are converted it is printed as it fills; elsewhere only the
 // configuration's warnings (held to a bounded size) and fatal messages wait
 // in it. Each thread has its own, as each converts songs of its own.
-thread_local std::string g_log;
-thread_local std::vector<DeferredText> g_deferred;
-thread_local bool g_early_printing = false;
+std::string& log_text()
+{
+    return thread_text().log;
+}
 
 void print_early_when_long()
 {
-    if (g_early_printing && g_log.size() >= kEarlyPrintSize)
+    if (thread_text().early_printing && log_text().size() >= kEarlyPrintSize)
         flush_message_log();
 }
 }
 
 void append_message(std::string_view text)
 {
-    g_log.append(text);
+    log_text().append(text);
     print_early_when_long();
 }
 
@@ -42,25 +40,25 @@ void append_messagef(const char* format, ...)
     int length = std::vsnprintf(text, sizeof text, format, copy);
     va_end(copy);
     if (length >= 0 && static_cast<std::size_t>(length) < sizeof text)
-        g_log.append(text, static_cast<std::size_t>(length));
+        log_text().append(text, static_cast<std::size_t>(length));
     else
-        g_log.append(format_text_v(format, args));
+        log_text().append(format_text_v(format, args));
     va_end(args);
     print_early_when_long();
 }
 
 void append_deferred_text(std::function<void()> write)
 {
-    g_deferred.push_back({g_log.size(), std::move(write)});
+    thread_text().deferred.push_back({log_text().size(), std::move(write)});
 }
 
 void flush_message_log()
 {
     // Taken out first: whatever the deferred texts append goes to a new log.
     std::string text;
-    text.swap(g_log);
+    text.swap(log_text());
     std::vector<DeferredText> deferred;
-    deferred.swap(g_deferred);
+    deferred.swap(thread_text().deferred);
     std::size_t printed = 0;
     for (DeferredText& d : deferred) {
         console_print(std::string_view(text).substr(printed, d.position - printed));
@@ -69,36 +67,36 @@ void flush_message_log()
     }
     console_print(std::string_view(text).substr(printed));
     // A buffer of the usual size is kept for the next messages.
-    if (g_log.empty() && text.capacity() <= 2 * kEarlyPrintSize) {
+    if (log_text().empty() && text.capacity() <= 2 * kEarlyPrintSize) {
         text.clear();
-        g_log.swap(text);
+        log_text().swap(text);
     }
 }
 
-EarlyPrinting::EarlyPrinting() : previous(g_early_printing)
+EarlyPrinting::EarlyPrinting() : previous(thread_text().early_printing)
 {
-    g_early_printing = true;
+    thread_text().early_printing = true;
 }
 
 EarlyPrinting::~EarlyPrinting()
 {
-    g_early_printing = previous;
+    thread_text().early_printing = previous;
 }
 
 const std::string& pending_messages()
 {
-    return g_log;
+    return log_text();
 }
 
 bool message_log_is_empty()
 {
-    return g_log.empty() && g_deferred.empty();
+    return log_text().empty() && thread_text().deferred.empty();
 }
 
 void discard_message_log()
 {
-    std::string().swap(g_log);
-    g_deferred.clear();
+    std::string().swap(log_text());
+    thread_text().deferred.clear();
 }
 
 void fatal_exit()

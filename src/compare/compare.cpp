@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compare/advice.h"
 #include "compare/compare_context.h"
 #include "compare/compare_error.h"
 #include "compare/config_check.h"
@@ -80,7 +81,8 @@ void fill_header(ComparisonReport& r, const CompareInput& input, const SongData&
 {
     r.song_path = input.song_path;
     r.format = song.layout.format;
-    r.song_tracks = static_cast<int>(song.track_names.size()) - 1;
+    r.song_tracks = song.file_tracks;
+    r.converted_tracks = static_cast<int>(song.tracks.size());
     r.division = song.layout.division;
     r.fm_path = input.fm_path;
     r.channels = static_cast<int>(output.channels.size());
@@ -101,7 +103,7 @@ void copy_ignored(CompareContext& cx)
 {
     for (const IgnoredKind& k : cx.song.ignored) {
         SongTrack where;
-        where.file_track = k.file_track;
+        where.number = k.track;
         cx.report.ignored.push_back({k.kind, k.count, place_of(cx, where, k.channel, k.tick)});
     }
 }
@@ -129,5 +131,6 @@ ComparisonReport compare_song(const CompareInput& input)
     check_tempo(cx);
     check_room(cx);
     check_configuration(cx);
+    give_advice(cx);
     return report;
 }

@@ -5,8 +5,8 @@
 Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick)
 {
     Place p;
-    p.track = track.file_track;
-    p.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
+    p.track = track.number;
+    p.track_name = cx.song.track_names[static_cast<std::size_t>(track.number)];
     p.midi_channel = midi_channel;
     p.tick = tick;
     if (tick >= 0)
@@ -14,9 +14,14 @@ Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channe
     return p;
 }
 
-double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks)
+double written_ms(const CompareContext& cx, std::int64_t from, std::int64_t to)
 {
-    return output_ticks_ms(cx.song.timeline, tick, output_ticks);
+    return song_span_ms(cx.song.timeline, from, to);
+}
+
+double played_ms(const CompareContext& cx, double from, double to)
+{
+    return output_span_ms(cx.song.timeline, from, to);
 }
 
 int division_of(const CompareContext& cx)

@@ -28,8 +28,10 @@ struct CompareContext {
 };
 
 Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick);
-// Milliseconds of a span of output ticks at the song's tempo at `tick`.
-double ms_at(const CompareContext& cx, std::int64_t tick, double output_ticks);
+// Milliseconds between two song ticks, and between two output times, through
+// the song's tempo map.
+double written_ms(const CompareContext& cx, std::int64_t from, std::int64_t to);
+double played_ms(const CompareContext& cx, double from, double to);
 int division_of(const CompareContext& cx);
 // The note after note `index` of a channel starts at `time`: on a channel
 // that a drum key shares with melodic notes, each ends where the next begins.

@@ -118,8 +118,8 @@ void match_hit(CompareContext& cx, const SongTrack& track, const TrackTimes& tim
         return;
     }
     Finding f = hit_finding(cx, track, h);
-    f.written_ms = ms_at(cx, h.start, static_cast<double>(end - start));
-    f.played_ms = ms_at(cx, h.start, static_cast<double>(p.length));
+    f.written_ms = played_ms(cx, static_cast<double>(start), static_cast<double>(end));
+    f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(p.start + p.length));
     f.reason = shared_channel_reason(*out.channels[channel], static_cast<std::size_t>(i),
                                      grid_time(next->start, division));
     if (!f.reason.empty()) {

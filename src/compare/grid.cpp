@@ -18,7 +18,13 @@ double exact_output_time(std::int64_t tick, int division)
     return static_cast<double>(tick) * fm_limits::kTicksPerQuarter / division;
 }
 
-double output_ticks_ms(const SongTimeline& timeline, std::int64_t tick, double output_ticks)
+double song_span_ms(const SongTimeline& timeline, std::int64_t from, std::int64_t to)
 {
-    return output_ticks * static_cast<double>(tempo_at(timeline, tick)) / fm_limits::kTicksPerQuarter / 1000.0;
+    return (seconds_at(timeline, static_cast<double>(to)) - seconds_at(timeline, static_cast<double>(from))) * 1000.0;
+}
+
+double output_span_ms(const SongTimeline& timeline, double from, double to)
+{
+    const double scale = static_cast<double>(timeline.division) / fm_limits::kTicksPerQuarter;
+    return (seconds_at(timeline, to * scale) - seconds_at(timeline, from * scale)) * 1000.0;
 }

@@ -16,5 +16,9 @@ double exact_output_time(std::int64_t tick, int division);
 // times are no longer the song's.
 constexpr std::int64_t kLastCountableTick = 0x7FFFFFFF / fm_limits::kTicksPerQuarter;
 
-// Milliseconds that a span of output ticks lasts at the song's tempo at `tick`.
-double output_ticks_ms(const SongTimeline& timeline, std::int64_t tick, double output_ticks);
+// Milliseconds from one song tick to another through the song's tempo map;
+// negative when `to` comes first.
+double song_span_ms(const SongTimeline& timeline, std::int64_t from, std::int64_t to);
+// The same between two output times: the output's ticks stand for the song's
+// at 48 to a quarter note, so a played length reads beside a written one.
+double output_span_ms(const SongTimeline& timeline, double from, double to);

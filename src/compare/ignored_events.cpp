@@ -26,14 +26,19 @@ void count(std::vector<IgnoredKind>& kinds, int order, const std::string& kind, 
             ++k.count;
             return;
         }
-    kinds.push_back({order, kind, 1, place.file_track, place.channel, place.tick});
+    kinds.push_back({order, kind, 1, place.track, place.channel, place.tick});
 }
+}
+
+std::string controller_text(int number)
+{
+    return with_name("controller " + std::to_string(number), midi::controller_name(number));
 }
 
 void count_ignored_controller(std::vector<IgnoredKind>& kinds, int number, const IgnoredPlace& place)
 {
     const int order = midi::controller_use(number) == midi::ControllerUse::SustainPedal ? 0 : kControllerOrder + number;
-    count(kinds, order, with_name("controller " + std::to_string(number), midi::controller_name(number)), place);
+    count(kinds, order, controller_text(number), place);
 }
 
 void count_ignored_data_entry(std::vector<IgnoredKind>& kinds, const IgnoredPlace& place)

@@ -13,17 +13,20 @@ struct IgnoredKind {
     int order = 0;               // sorts the kinds: the sustain pedal first
     std::string kind;
     long count = 0;
-    int file_track = 1;
+    int track = 1;               // as the converter counts tracks
     int channel = 0;             // 0 for events of no MIDI channel
     std::int64_t tick = 0;
 };
 
 
 struct IgnoredPlace {
-    int file_track = 1;
+    int track = 1;               // as the converter counts tracks
     int channel = 0;
     std::int64_t tick = 0;
 };
+
+// "controller 7 (volume)", the name where it has one.
+std::string controller_text(int number);
 
 void count_ignored_controller(std::vector<IgnoredKind>& kinds, int number, const IgnoredPlace& place);
 // Data entry while a parameter other than the bend range is selected.

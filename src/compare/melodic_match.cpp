@@ -131,26 +131,26 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
     const PlayedNote& p = played(m.out, c);
     const std::uint64_t played_end = p.start + p.length;
     CompareContext& cx = m.cx;
-    if (played_end == e.end && !e.held && !e.note->other_release) {
+    // Ended where the converter ends it, perhaps by another note-off of its
+    // key than the one a synthesizer pairs it with.
+    const std::int64_t written_end = e.note->other_release && e.note->written_end < 0 ? m.track.end
+                                     : e.note->other_release                         ? e.note->written_end
+                                                                                     : e.note->end;
+    if (played_end == e.end && !e.held && grid_time(written_end, division_of(cx)) == played_end) {
         if (off_grid(e.note->start, division_of(cx)) || off_grid(e.note->end, division_of(cx)))
             ++cx.report.moved_within_grid;
         return;
     }
     Finding f = note_finding(cx, m.track, *e.note);
     if (played_end == e.end && !e.held) {
-        // Ended where the converter ends it, by another note-off of its key
-        // than the one a synthesizer pairs it with.
-        const std::int64_t written_end = e.note->written_end >= 0 ? e.note->written_end : m.track.end;
-        f.written_ms = ms_at(cx, e.note->start,
-                             static_cast<double>(grid_time(written_end, division_of(cx)) - e.start));
-        f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+        f.written_ms = written_ms(cx, e.note->start, written_end);
+        f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
         f.reason = kSameKeyTwice;
-        if (f.written_ms != f.played_ms)
-            cx.report.length.add(f);
+        cx.report.length.add(f);
         return;
     }
-    f.written_ms = ms_at(cx, e.note->start, static_cast<double>(e.end - e.start));
-    f.played_ms = ms_at(cx, e.note->start, static_cast<double>(p.length));
+    f.written_ms = written_ms(cx, e.note->start, e.note->end >= 0 ? e.note->end : m.track.end);
+    f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
     f.reason = length_reason(m, e, c, played_end);
     if (!f.reason.empty()) {
         if (played_end != e.end)
@@ -178,8 +178,8 @@ void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
 {
     Finding f = note_finding(m.cx, m.track, *e.note);
-    const double shift = static_cast<double>(played(m.out, c).start) - exact_output_time(e.note->start, division_of(m.cx));
-    f.shift_ms = ms_at(m.cx, e.note->start, shift);
+    f.shift_ms = played_ms(m.cx, exact_output_time(e.note->start, division_of(m.cx)),
+                           static_cast<double>(played(m.out, c).start));
     if (e.note->start > kLastCountableTick)
         f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     m.cx.report.moved.add(f);
@@ -257,8 +257,8 @@ void match_melodic_notes(CompareContext& cx, std::size_t t, TrackOutput& out)
     }
     m.starts.seal();
     group_same_keys(m);
-    for (std::int64_t tick : track.refreshes)
-        m.refreshes.insert(grid_time(tick, division_of(cx)));
+    for (const Refresh& r : track.refreshes)
+        m.refreshes.insert(grid_time(r.tick, division_of(cx)));
     m.refreshes.seal();
     std::vector<std::uint32_t> left;
     for (std::size_t i = 0; i < track.notes.size(); ++i)

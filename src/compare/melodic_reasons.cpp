@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "compare/grid.h"
+#include "compare/ignored_events.h"
 #include "output/format_limits.h"
 
 const char* const kSameKeyTwice = "same key twice: a note-off ends the first output channel that sounds its key";
@@ -15,6 +16,19 @@ namespace {
 bool tied_on(const TrackMatch& m, std::uint64_t time)
 {
     return m.refreshes.count(time) > 0;
+}
+
+// The first event at an output time that sends the sounding notes again:
+// "a pitch bend", "a change of controller 7 (volume)".
+std::string refresh_event(const TrackMatch& m, std::uint64_t time)
+{
+    const std::vector<Refresh>& all = m.track.refreshes;
+    const int division = division_of(m.cx);
+    auto at = std::lower_bound(all.begin(), all.end(), time,
+                               [&](const Refresh& r, std::uint64_t t) { return grid_time(r.tick, division) < t; });
+    if (at == all.end() || grid_time(at->tick, division) != time)
+        return "a controller change";
+    return at->controller < 0 ? "a pitch bend" : "a change of " + controller_text(at->controller);
 }
 
 // A note that another one of its key starts inside, as one note on a channel.
@@ -119,7 +133,8 @@ std::string length_reason(TrackMatch& m, const Expected& e, const Candidate& c, 
     if (same_key_twice(m, e, played_end))
         return kSameKeyTwice;
     if (played_end > e.end && m.starts.count({e.pitch, e.end}) && tied_on(m, e.end))
-        return "the next note of its key starts where it ends, with a controller change that ties the two";
+        return "the next note of its key starts where it ends, with " + refresh_event(m, e.end) +
+               " there that ties the two";
     if (e.note->start > kLastCountableTick || e.note->end > kLastCountableTick)
         return "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     const SlotZeroEvent* cut = cutting_event(m, c, played_end);
@@ -137,7 +152,8 @@ std::string absence_reason(const TrackMatch& m, const Expected& e)
     if (same_key_twice(m, e, e.start))
         return "same key twice: the note-off of an earlier note of its key ends it at the tick it starts";
     if (joined_to_note_before(m, e))
-        return "tied to the note before it: it restarts its key where that note ends, with a controller change";
+        return "tied to the note before it: it restarts its key where that note ends, with " +
+               refresh_event(m, e.start) + " there";
     if (drum_hit_at(m, e.start))
         return "put on a drum output channel of its track and hit over at the tick it starts";
     return missing_reason(m.times, e.note->start);

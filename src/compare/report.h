@@ -8,7 +8,7 @@
 
 // Where a finding stands in the song.
 struct Place {
-    int track = 0;               // the song's track, from 1; 0 for none
+    int track = 0;               // the track as the converter counts it, from 1; 0 for none
     std::string track_name;
     int midi_channel = 0;        // the song's MIDI channel 1..16; 0 for none
     std::int64_t tick = -1;      // song ticks; -1 for no time
@@ -70,10 +70,18 @@ struct RoomLine {
     bool warning = false;        // 90 % or more
 };
 
+// One change the musician can make: its kind, where, and what to do.
+struct AdviceLine {
+    std::string kind;            // "sustain_pedal", "tempo", "drum_rule", "configuration_row", "folded_keys"
+    Place place;
+    std::string text;
+};
+
 struct ComparisonReport {
     std::string song_path;
     int format = 1;
-    int song_tracks = 0;
+    int song_tracks = 0;                     // track chunks of the file
+    int converted_tracks = 0;                // the tracks the converter converts (a format 0 file split)
     int division = 0;
     std::string fm_path;
     int channels = 0;
@@ -95,6 +103,7 @@ struct ComparisonReport {
     bool config_checked = false;             // 8
     FindingList configuration;
     FindingList unexplained;
+    std::vector<AdviceLine> advice;          // what to change
 };
 
 long room_warnings(const ComparisonReport& report);

@@ -199,6 +199,15 @@ std::string room_json(const RoomLine& r)
     return f.object();
 }
 
+std::string advice_json(const AdviceLine& a)
+{
+    Fields f;
+    f.add("kind", quoted(a.kind));
+    f.add("place", place_json(a.place));
+    f.add("text", quoted(a.text));
+    return f.object();
+}
+
 std::string summary_json(const ComparisonReport& r)
 {
     long ignored = 0;
@@ -226,6 +235,7 @@ std::string report_json(const ComparisonReport& r)
     song.add_name("file", "path_bytes", r.song_path);
     song.add("format", r.format);
     song.add("tracks", r.song_tracks);
+    song.add("converted_tracks", r.converted_tracks);
     song.add("division", r.division);
     output.add_name("file", "path_bytes", r.fm_path);
     output.add("channels", r.channels);
@@ -256,6 +266,7 @@ std::string report_json(const ComparisonReport& r)
     top.add_line("room", array(r.room, room_json));
     top.add_line("configuration", config.object());
     top.add_line("unexplained", findings(r.unexplained));
+    top.add_line("advice", array(r.advice, advice_json));
     top.add_line("summary", summary_json(r));
     return top.document();
 }

@@ -6,6 +6,10 @@
 #include "base/text_format.h"
 
 namespace {
+// Past so many tempo changes the text shows their summary and the first few.
+constexpr std::size_t kTempoLinesInFull = 20;
+constexpr std::size_t kTempoLinesSummarised = 10;
+
 std::string place_text(const Place& p)
 {
     std::string text;
@@ -125,8 +129,11 @@ std::string room_line(const RoomLine& r)
 
 void heading(std::string& out, const ComparisonReport& r)
 {
-    out += format_text("Song: %s (format %d, %d track%s, %d ticks per quarter note)\n", r.song_path.c_str(), r.format,
-                       r.song_tracks, r.song_tracks == 1 ? "" : "s", r.division);
+    const std::string split =
+        r.format == 0 ? format_text(" split into %d track%s", r.converted_tracks, r.converted_tracks == 1 ? "" : "s")
+                      : std::string();
+    out += format_text("Song: %s (format %d, %d track%s%s, %d ticks per quarter note)\n", r.song_path.c_str(),
+                       r.format, r.song_tracks, r.song_tracks == 1 ? "" : "s", split.c_str(), r.division);
     out += format_text("Output: %s (%d output channel%s, %ld bytes)\n", r.fm_path.c_str(), r.channels,
                        r.channels == 1 ? "" : "s", r.fm_bytes);
     out += r.config_path.empty() ? "Configuration: none (octave shifts taken from the output)\n"
@@ -148,16 +155,46 @@ void first_sections(std::string& out, const ComparisonReport& r)
     notes_section(out, r.folded, folded);
 }
 
+std::string tempo_line(const TempoLine& t)
+{
+    return format_text("   %s: %.2f bpm written, %.2f bpm played (tempo value %d)\n", t.place.position.c_str(),
+                       t.written_bpm, t.played_bpm, t.value);
+}
+
+double tempo_difference(const TempoLine& t)
+{
+    return t.played_bpm > t.written_bpm ? t.played_bpm - t.written_bpm : t.written_bpm - t.played_bpm;
+}
+
+// Every change of a song with few of them; of one with many, their number,
+// the largest difference and the first few (the JSON keeps them all).
+void tempo_section(std::string& out, const ComparisonReport& r)
+{
+    out += "6. Tempo: " + counted(r.tempo.size(), "change") + "\n";
+    const bool summarised = r.tempo.size() > kTempoLinesInFull;
+    if (summarised) {
+        const TempoLine* largest = &r.tempo.front();
+        for (const TempoLine& t : r.tempo)
+            if (tempo_difference(t) > tempo_difference(*largest))
+                largest = &t;
+        out += format_text("   largest difference: %.2f bpm at%s", tempo_difference(*largest),
+                           tempo_line(*largest).substr(2).c_str());
+        out += format_text("   the first %zu:\n", kTempoLinesSummarised);
+    }
+    const std::size_t shown = summarised ? kTempoLinesSummarised : r.tempo.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        out += tempo_line(r.tempo[i]);
+    if (summarised)
+        out += "   ... and " + std::to_string(r.tempo.size() - shown) + " more (all of them in --json)\n";
+    out += format_text("   length: song %.2f s, output %.2f s\n", r.song_seconds, r.output_seconds);
+}
+
 void later_sections(std::string& out, const ComparisonReport& r)
 {
     out += "5. Events the conversion ignores: " + counted(r.ignored.size(), "kind") + "\n";
     for (const IgnoredLine& i : r.ignored)
         out += "   " + i.kind + ": " + std::to_string(i.count) + ", first at " + place_text(i.first) + "\n";
-    out += "6. Tempo: " + counted(r.tempo.size(), "change") + "\n";
-    for (const TempoLine& t : r.tempo)
-        out += format_text("   %s: %.2f bpm written, %.2f bpm played (tempo value %d)\n", t.place.position.c_str(),
-                           t.written_bpm, t.played_bpm, t.value);
-    out += format_text("   length: song %.2f s, output %.2f s\n", r.song_seconds, r.output_seconds);
+    tempo_section(out, r);
     const long warnings = room_warnings(r);
     out += warnings == 0 ? std::string("7. Room: no warnings\n")
                          : format_text("7. Room: %ld warning%s\n", warnings, warnings == 1 ? "" : "s");
@@ -174,6 +211,9 @@ void later_sections(std::string& out, const ComparisonReport& r)
     }
     out += "Unexplained: " + count_or_none(static_cast<std::size_t>(r.unexplained.count())) + "\n";
     notes_section(out, r.unexplained, unexplained_detail);
+    out += "What to change: " + count_or_none(r.advice.size()) + "\n";
+    for (const AdviceLine& a : r.advice)
+        out += "   " + (a.place.track > 0 ? place_text(a.place) + ": " : std::string()) + a.text + "\n";
 }
 }
 

@@ -24,8 +24,8 @@ void check_room(CompareContext& cx)
             const std::size_t c = static_cast<std::size_t>(of_track[t][slot]);
             RoomLine r = line(RoomKind::Channel, cx.output.channels[c].size, fm_limits::slot_capacity(static_cast<int>(slot)));
             r.output_channel = static_cast<int>(c) + 1;
-            r.track = track.file_track;
-            r.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
+            r.track = track.number;
+            r.track_name = cx.song.track_names[static_cast<std::size_t>(track.number)];
             r.slot = static_cast<int>(slot);
             channels[c] = r;
         }
@@ -41,8 +41,8 @@ void check_room(CompareContext& cx)
             continue;
         const SongTrack& track = cx.song.tracks[t];
         RoomLine r = line(RoomKind::Slots, static_cast<long>(of_track[t].size()), fm_limits::kSlotsPerTrack);
-        r.track = track.file_track;
-        r.track_name = cx.song.track_names[static_cast<std::size_t>(track.file_track)];
+        r.track = track.number;
+        r.track_name = cx.song.track_names[static_cast<std::size_t>(track.number)];
         cx.report.room.push_back(r);
     }
 }

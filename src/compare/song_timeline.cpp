@@ -60,6 +60,11 @@ void finish_timeline(SongTimeline& t)
         meters[i].first_bar = before.first_bar + (span + bar - 1) / bar;
     }
     t.meters = meters;
+    for (std::size_t i = 1; i < t.tempi.size(); ++i) {
+        const TempoPoint& before = t.tempi[i - 1];
+        t.tempi[i].seconds = before.seconds + static_cast<double>(t.tempi[i].tick - before.tick) *
+                                                  static_cast<double>(before.microseconds) / (1e6 * t.division);
+    }
 }
 
 std::string bar_beat_tick(const SongTimeline& t, std::int64_t tick)
@@ -73,15 +78,14 @@ std::string bar_beat_tick(const SongTimeline& t, std::int64_t tick)
            std::to_string(within % beat_ticks(t, m));
 }
 
-double seconds_at(const SongTimeline& t, std::int64_t tick)
+double seconds_at(const SongTimeline& t, double tick)
 {
-    double seconds = 0;
-    for (std::size_t i = 0; i < t.tempi.size() && t.tempi[i].tick < tick; ++i) {
-        const std::int64_t end = i + 1 < t.tempi.size() ? std::min(tick, t.tempi[i + 1].tick) : tick;
-        seconds += static_cast<double>(end - t.tempi[i].tick) * static_cast<double>(t.tempi[i].microseconds) /
-                   (1e6 * t.division);
-    }
-    return seconds;
+    if (tick <= 0)
+        return 0;
+    auto after = std::upper_bound(t.tempi.begin(), t.tempi.end(), tick,
+                                  [](double value, const TempoPoint& p) { return value < static_cast<double>(p.tick); });
+    const TempoPoint& p = *(after - 1);
+    return p.seconds + (tick - static_cast<double>(p.tick)) * static_cast<double>(p.microseconds) / (1e6 * t.division);
 }
 
 std::int64_t tempo_at(const SongTimeline& t, std::int64_t tick)

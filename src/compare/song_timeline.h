@@ -10,6 +10,7 @@
 struct TempoPoint {
     std::int64_t tick = 0;
     std::int64_t microseconds = 500000;   // per quarter note
+    double seconds = 0;                   // from the start of the song, set by finish_timeline
 };
 
 struct MeterPoint {
@@ -34,7 +35,8 @@ void finish_timeline(SongTimeline& timeline);
 
 // "bar:beat:tick", the tick counted in the song's ticks from the beat.
 std::string bar_beat_tick(const SongTimeline& timeline, std::int64_t tick);
-// Seconds from the start of the song.
-double seconds_at(const SongTimeline& timeline, std::int64_t tick);
+// Seconds from the start of the song to a tick, a fraction of one too,
+// through the tempo map.
+double seconds_at(const SongTimeline& timeline, double tick);
 // Microseconds per quarter note at a tick.
 std::int64_t tempo_at(const SongTimeline& timeline, std::int64_t tick);

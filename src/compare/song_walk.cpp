@@ -79,7 +79,7 @@ void latch_program(const FileState& f, TrackWalk& w, int channel)
 
 IgnoredPlace place_of(const TrackWalk& w, int channel, std::int64_t tick)
 {
-    return {w.track.file_track, channel, tick};
+    return {w.track.number, channel, tick};
 }
 
 void free_slot(Slots& s, std::size_t slot)
@@ -249,6 +249,11 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
             w.track.drum_keys.push_back(e.data1);
         list.push_back({true, w.track.hits.size()});
         w.track.hits.push_back({channel, e.data1, e.tick, -1, w.track_program});
+        if (w.drum_track && !midi::is_drum_part(channel, false, f.rhythm_channels)) {
+            NamedDrums& d = w.track.named_drums;
+            if (d.hits++ == 0)
+                d = {1, channel, w.track_program, e.tick};
+        }
         drum_hit(w, e.data1);
     } else {
         end_held_key(w, channel, e.data1, e.tick);
@@ -286,7 +291,7 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
     const midi::ControllerUse use = midi::controller_use(number);
     if (midi::refreshes_sounding_notes(use)) {
         w.track.opens_channel = true;
-        w.track.refreshes.push_back(e.tick);
+        w.track.refreshes.push_back({e.tick, static_cast<std::int16_t>(number)});
         return;
     }
     switch (use) {
@@ -313,6 +318,10 @@ void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOpti
         break;
     }
     count_ignored_controller(song.ignored, number, place_of(w, channel, e.tick));
+    if (use == midi::ControllerUse::SustainPedal && e.data2 >= midi::kPedalDownFrom && !song.pedal_pressed) {
+        song.pedal_pressed = true;
+        song.first_pedal_press = place_of(w, channel, e.tick);
+    }
 }
 
 void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
@@ -330,7 +339,7 @@ void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& 
         break;
     default:
         w.track.opens_channel = true;
-        w.track.refreshes.push_back(e.tick);
+        w.track.refreshes.push_back({e.tick, -1});
         break;
     }
 }
@@ -369,8 +378,8 @@ void meta(SongData& song, TrackWalk& w, const SongEvent& e)
         t.opens_channel = true;
         break;
     case midi::MetaUse::TrackName:
-        if (song.track_names[static_cast<std::size_t>(t.file_track)].empty())
-            song.track_names[static_cast<std::size_t>(t.file_track)] = e.data;
+        if (song.track_names[static_cast<std::size_t>(t.number)].empty())
+            song.track_names[static_cast<std::size_t>(t.number)] = e.data;
         if (midi::names_drum_track(reinterpret_cast<const std::uint8_t*>(e.data.data()), e.data.size()))
             w.drum_track = true;
         if (t.number >= 2) {
@@ -414,10 +423,9 @@ SongData walk_song(SmfReader& reader, const WalkOptions& options)
     SongData song;
     song.layout = read_song_layout(reader);
     song.timeline.division = song.layout.division;
-    int file_tracks = 1;
     for (const SongTrackSpan& span : song.layout.tracks)
-        file_tracks = std::max(file_tracks, span.file_track);
-    song.track_names.assign(static_cast<std::size_t>(file_tracks) + 1, std::string());
+        song.file_tracks = std::max(song.file_tracks, span.file_track);
+    song.track_names.assign(song.layout.tracks.size() + 1, std::string());
     FileState file;
     TrackCursor cursor;
     for (const SongTrackSpan& span : song.layout.tracks) {

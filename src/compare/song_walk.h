@@ -48,6 +48,11 @@ struct DrumHit {
     int program = 0;             // chooses the drum set
 };
 
+struct Refresh {
+    std::int64_t tick = 0;
+    std::int16_t controller = -1;   // its number; -1 for a pitch bend
+};
+
 enum class SlotZeroKind : std::uint8_t { Tempo, TimeSignature, Name };
 
 // A command that the converter writes on the track's first channel.
@@ -55,6 +60,15 @@ struct SlotZeroEvent {
     std::int64_t tick = 0;
     SlotZeroKind kind = SlotZeroKind::Tempo;
     std::int64_t tempo = 0;      // microseconds per quarter note
+};
+
+// Hits that are drums only because the track's name holds a drum word: on a
+// MIDI channel other than 10 and no rhythm part.
+struct NamedDrums {
+    long hits = 0;
+    int channel = 0;             // of the first
+    int program = -1;
+    std::int64_t first = -1;
 };
 
 struct SongTrack {
@@ -66,9 +80,10 @@ struct SongTrack {
     std::vector<DrumHit> hits;
     std::vector<SlotZeroEvent> slot_zero;
     std::vector<int> drum_keys;  // in the order of their first hits
+    NamedDrums named_drums;
     // Controller changes and pitch bends that the converter sends again on
-    // every channel sounding a note, tied to it.
-    std::vector<std::int64_t> refreshes;
+    // every channel sounding a note, tied to it; in the order of their ticks.
+    std::vector<Refresh> refreshes;
 };
 
 struct WalkOptions {
@@ -82,8 +97,14 @@ struct SongData {
     SongLayout layout;
     SongTimeline timeline;
     std::vector<SongTrack> tracks;
-    std::vector<std::string> track_names;   // by file track, from 1 (index 0 unused)
+    int file_tracks = 1;                    // the track chunks of the file
+    // By track as the converter counts them (a format 0 file as the tracks
+    // of its split), from 1 (index 0 unused): the first name of each.
+    std::vector<std::string> track_names;
     std::vector<IgnoredKind> ignored;       // sorted
+    // The first press of a sustain pedal that the conversion ignores.
+    bool pedal_pressed = false;
+    IgnoredPlace first_pedal_press;
 };
 
 // Throws CompareError for a file that cannot be read as a song.

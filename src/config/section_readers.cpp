@@ -126,7 +126,9 @@ void read_drum_section(ConfigText& text, Configuration& config, SectionState& st
 void read_sustain_section(ConfigText& text, Configuration& config)
 {
     // One number, read as every number of the file is: a token that is not a
-    // number, or a '*' in place of the value, reads as 0. What follows the
-    // value up to the next '*' is left to the top level, as after "drumset".
-    config.sustain = next_number(text);
+    // number, or a '*' in place of the value, reads as 0. Any other number
+    // applies the pedal, however large (it is not reduced to 16 bits first).
+    // What follows the value up to the next '*' is left to the top level, as
+    // after "drumset".
+    config.sustain = decimal_is_nonzero(next_token(text).c_str());
 }

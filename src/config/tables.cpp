@@ -21,7 +21,7 @@ const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key)
 
 bool sustain_applied(const Configuration& config)
 {
-    return config.sustain != 0;
+    return config.sustain;
 }
 
 int drum_set_for_program(const Configuration& config, int program)

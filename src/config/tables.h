@@ -57,7 +57,7 @@ struct Configuration {
     PcmFileTable pcm_files;
     // The "sustain" section: 0 ignores the sustain pedal (controller 64), as
     // the driver knows none; any other number applies it to melodic notes.
-    std::int16_t sustain = 0;
+    bool sustain = false;
 };
 
 // A row that the file did not list: what any index outside the tables reads as.

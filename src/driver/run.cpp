@@ -21,13 +21,15 @@ namespace {
     fatal_exit();
 }
 
-Configuration read_configuration_file(const std::string& name)
+// The configuration, and which file it was read from: no output replaces it.
+Configuration read_configuration_file(const std::string& name, FileIdentity& identity)
 {
     Configuration config;
     std::string found = find_configuration_file(name);
     std::shared_ptr<const InputFile> file = found.empty() ? nullptr : open_input_file(found);
     if (!file)
         fail("ERROR! Unable to open %s\n", name);
+    identity = input_file_identity(*file);
     // Read as a stream; the file stays open while its warnings may be read
     // again. A read that fails ends the run as a file that cannot be opened.
     read_configuration(config, [file, name](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
@@ -59,10 +61,13 @@ int run(std::vector<std::string> args)
     // readable, and read as a song by the converter.
     parse_command_line(args, line,
                        [](const std::string& name) { return file_facts(name).readable && file_holds_midi_song(name); });
-    const Configuration config = read_configuration_file(line.config_name);
+    FileIdentity config_file;
+    const Configuration config = read_configuration_file(line.config_name, config_file);
     if (!line.output_dir.empty() && !is_directory(line.output_dir))
         fail("ERROR! Unable to open %s\n", line.output_dir);
-    const std::vector<Song> songs = songs_of_run(line);
+    std::vector<Song> songs = songs_of_run(line);
+    for (Song& song : songs)
+        song.configuration = config_file;
     RunOptions options;
     options.keep_going = line.keep_going;
     if (songs.size() > 1)

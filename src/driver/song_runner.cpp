@@ -11,6 +11,7 @@
 
 #include "base/console.h"
 #include "base/message_log.h"
+#include "base/thread_text.h"
 #include "driver/song_steps.h"
 #include "platform/platform.h"
 
@@ -147,7 +148,10 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
     const std::vector<Song>& songs = batch.songs;
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < options.jobs && i < songs.size(); ++i)
-        workers.push_back(start_worker_thread([&batch] { work(batch); }));
+        workers.push_back(start_worker_thread([&batch] {
+            ThreadTextScope own_text;
+            work(batch);
+        }));
 
     // The ordinary files that the outputs put in place replaced, by song.
     std::vector<SongResult> results(songs.size());

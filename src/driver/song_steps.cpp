@@ -67,6 +67,10 @@ SongOutput create_output(const FileIdentity& input, const Song& song, const Outp
     const FileFacts& existing = target.facts;
     if (existing.ordinary && existing.identity == input)
         fail("ERROR! Output file %s is the input file.\n", output);
+    if (existing.ordinary && existing.identity == song.configuration)
+        fail("ERROR! Output file %s is the configuration file.\n", output);
+    if (target.refused_link)
+        fail("ERROR! Output file %s is another user's link in a shared directory.\n", output);
     if (existing.ordinary) {
         if (!existing.readable)
             fail(song.output_error, output);

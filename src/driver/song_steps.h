@@ -46,9 +46,10 @@ struct SongOutput {
 };
 
 // Makes the output of the song whose input is the file `input` (the target
-// examined already, or examined here). The input is
-// never overwritten, nor is any other Standard MIDI File, nor a file that
-// cannot be read to tell; each is refused with its message, which ends the
+// examined already, or examined here). Neither the input nor the
+// configuration is ever overwritten, nor is any other Standard MIDI File, nor
+// a file that cannot be read to tell, nor a file behind another user's link
+// in a shared directory; each is refused with its message, which ends the
 // run.
 SongOutput create_output(const FileIdentity& input, const Song& song, const OutputTarget& target);
 SongOutput create_output(const FileIdentity& input, const Song& song);

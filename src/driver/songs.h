@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "platform/platform.h"
 
 struct Song {
     std::string announced;     // the name on its "> %s" line; empty: no such line
@@ -14,6 +15,7 @@ struct Song {
     bool try_extensions;       // a name without '.' is tried with .mid, .std and .mff
     std::string output;
     const char* output_error;  // the open error of the output
+    FileIdentity configuration{};   // the configuration file read for the run, never replaced
 };
 
 // The one song, the matches of a wildcard pattern (a pattern without a match

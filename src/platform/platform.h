@@ -56,7 +56,8 @@ inline bool read_input_part(const InputFile& file, std::int64_t offset, std::uin
     return got == wanted;
 }
 
-// Interrupts (SIGINT, SIGTERM, SIGHUP, or a console break) remove every
+// Interrupts (every signal that would end the program, such as SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or SIGUSR1, or a console break) remove every
 // unfinished output (whole_output.h), then end the program as the signal
 // would. A closed pipe or an exceeded file size limit does not kill the
 // program: the write fails and is reported like any other.
@@ -84,7 +85,13 @@ struct OutputTarget {
     FileFacts facts;           // of that file
     bool directory = false;
     bool reachable = true;     // false when the name cannot be looked up (a directory that cannot be searched)
-    std::uint32_t mode = 0;    // the permission bits an existing file keeps when it is replaced
+    // A symbolic link that is not followed: one in a sticky directory that
+    // everyone may write, owned neither by the caller nor by the directory's
+    // owner (then `reachable` is false too).
+    bool refused_link = false;
+    // The permission bits an existing file keeps when it is replaced: read,
+    // write and execute (set-user-ID, set-group-ID and sticky bits never).
+    std::uint32_t mode = 0;
 };
 OutputTarget examine_output_target(const std::string& name);
 
@@ -133,6 +140,14 @@ constexpr int kUnfinishedOutputsTracked = 128;
 // outputs runs on the thread that started the workers, whichever thread
 // made them.
 std::thread start_worker_thread(std::function<void()> work);
+// A shared library loaded while the program runs, by its file name as the
+// system's loader finds it, and never unloaded: nullptr when it cannot be
+// loaded, and then `error` says why.
+void* load_shared_library(const std::string& name, std::string& error);
+// The address of a function of a loaded library (or of a library it
+// loaded), or nullptr.
+void* shared_library_function(void* library, const char* name);
+
 // The processors this program may run on (its affinity where the system
 // tells it), at least 1.
 unsigned usable_processors();

@@ -31,25 +31,60 @@ struct PendingOutput {
 };
 PendingOutput g_pending[kPendingSlots];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program, but the two that the
+// program ignores (a closed pipe, an exceeded file size limit: the write
+// fails and is reported) and the two that cannot be caught.
+const int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
+#ifdef SIGPOLL
+                           SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                           SIGPWR,
+#endif
+};
 
 // Worker threads go on making outputs while the handler runs (on another
-// thread: they never take an interrupt): once it has begun they make no new
-// one, and it waits for those they are making to be entered.
+// thread: they take no signal but their own faults): once it has begun they
+// make no new one, and it waits for those they are making to be entered.
 std::atomic<bool> g_ending{false};
 std::atomic<int> g_being_made{0};
 thread_local bool t_worker = false;
+thread_local bool t_making = false;   // a worker counted in g_being_made
 
-extern "C" void remove_pending_outputs(int sig)
+// What each signal did before the clean-up took it over (a sanitizer's
+// handler, say), given back when the signal comes.
+struct sigaction g_before[NSIG];
+
+void add_interrupts(sigset_t& set)
+{
+    for (int sig : kInterrupts)
+        sigaddset(&set, sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&set, sig);
+#endif
+}
+
+extern "C" void remove_pending_outputs(int sig, siginfo_t* info, void*)
 {
     g_ending.store(true);
-    while (g_being_made.load() != 0) {
+    const int own = t_making ? 1 : 0;   // a worker's own fault while it makes one
+    while (g_being_made.load() > own) {
     }
     for (PendingOutput& p : g_pending)
         if (p.active.load() == 2)
             unlink(p.path);
-    signal(sig, SIG_DFL);
-    raise(sig);
+    sigaction(sig, &g_before[sig], nullptr);
+    // A fault the program itself caused comes again when the handler returns,
+    // now to the action it had before; a signal sent is sent again.
+    const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info != nullptr &&
+                       info->si_code > 0;
+    if (!fault)
+        raise(sig);
 }
 
 // Entered before the file is made and left after it is renamed or removed,
@@ -149,6 +184,7 @@ int create_beside(const std::string& target, mode_t mode, std::string& made, int
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = target.substr(0, start) + "." + target.substr(start, kHiddenNameKept) + "." +
                std::to_string(process_id()) + "-" + std::to_string(++serial);
+        t_making = t_worker;
         if (t_worker)
             g_being_made.fetch_add(1);
         int fd = -1;
@@ -159,6 +195,7 @@ int create_beside(const std::string& target, mode_t mode, std::string& made, int
         const int error = errno;
         if (t_worker)
             g_being_made.fetch_sub(1);
+        t_making = false;
         if (fd >= 0)
             return fd;
         leave_pending(slot);
@@ -268,10 +305,32 @@ std::size_t read_input_at(const InputFile& file, std::int64_t offset, std::uint8
     return done;
 }
 
+namespace {
+// A link in a sticky directory that everyone may write (/tmp) is followed
+// only when it belongs to the caller or to the directory's owner, whatever
+// the system's own setting: another user could have planted it to point at
+// a file of the caller's.
+bool link_may_be_followed(const std::string& path, const struct stat& link)
+{
+    const std::size_t start = file_name_start(path);
+    const std::string directory = start == 0 ? "." : path.substr(0, start);
+    struct stat dir;
+    if (stat(directory.c_str(), &dir) != 0)
+        return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == effective_user() || link.st_uid == dir.st_uid;
+}
+}
+
 OutputTarget examine_output_target(const std::string& name)
 {
     OutputTarget target;
     target.path = name;
+    // No file has an empty name: opening one fails, so making one does too.
+    if (name.empty()) {
+        target.reachable = false;
+        return target;
+    }
     for (int hops = 0;; ++hops) {
         struct stat info;
         if (lstat(target.path.c_str(), &info) != 0) {
@@ -281,7 +340,14 @@ OutputTarget examine_output_target(const std::string& name)
         if (!S_ISLNK(info.st_mode)) {
             target.facts = facts_of(target.path, info);
             target.directory = S_ISDIR(info.st_mode);
-            target.mode = info.st_mode & 07777;
+            // Set-user-ID, set-group-ID and sticky bits are the old file's
+            // owner's to give; the new file may have another owner.
+            target.mode = info.st_mode & 0777;
+            return target;
+        }
+        if (!link_may_be_followed(target.path, info)) {
+            target.refused_link = true;
+            target.reachable = false;
             return target;
         }
         std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
@@ -320,7 +386,7 @@ PlatformFile* create_output_file(const OutputTarget& target)
         return nullptr;
     // The umask applies to the new file; a file it replaces keeps its own
     // bits, set again where the umask took some away.
-    if (target.facts.exists && ((mode & 07000) != 0 || (mode & process_umask()) != 0))
+    if (target.facts.exists && (mode & process_umask()) != 0)
         fchmod(fd, mode);
     return new PlatformFile{fd, false, made, target.path, slot, false};
 }
@@ -360,16 +426,19 @@ void discard_output_file(PlatformFile* file)
 
 void install_interrupt_cleanup()
 {
-    for (int sig : kInterrupts) {
-        struct sigaction now;
+    sigset_t all;
+    sigemptyset(&all);
+    add_interrupts(all);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&all, sig) != 1 || sigaction(sig, nullptr, &g_before[sig]) != 0)
+            continue;
         // An interrupt the caller chose to ignore (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+        if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN)
             continue;
         struct sigaction handler {};
-        handler.sa_handler = remove_pending_outputs;
-        sigemptyset(&handler.sa_mask);
-        for (int other : kInterrupts)
-            sigaddset(&handler.sa_mask, other);
+        handler.sa_sigaction = remove_pending_outputs;
+        handler.sa_flags = SA_SIGINFO;
+        handler.sa_mask = all;
         sigaction(sig, &handler, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
@@ -511,10 +580,13 @@ std::thread start_worker_thread(std::function<void()> work)
     process_umask();
     // The new thread inherits the mask, so no interrupt reaches it even
     // before its first instruction.
+    // A fault of its own still reaches it: a blocked one would end the
+    // program without its handler (a sanitizer's report, say).
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : kInterrupts)
-        sigaddset(&held, sig);
+    add_interrupts(held);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &before);
     std::thread thread([work = std::move(work)] {
         t_worker = true;
@@ -522,6 +594,21 @@ std::thread start_worker_thread(std::function<void()> work)
     });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;
+}
+
+void* load_shared_library(const std::string& name, std::string& error)
+{
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = why ? why : "cannot be loaded";
+    }
+    return library;
+}
+
+void* shared_library_function(void* library, const char* name)
+{
+    return dlsym(library, name);
 }
 
 unsigned usable_processors()

@@ -249,6 +249,11 @@ OutputTarget examine_output_target(const std::string& name)
 {
     OutputTarget target;
     target.path = name;
+    // No file has an empty name: opening one fails, so making one does too.
+    if (name.empty()) {
+        target.reachable = false;
+        return target;
+    }
     target.facts = file_facts(name);
     target.directory = target.facts.exists && is_directory(name);
     return target;
@@ -256,6 +261,8 @@ OutputTarget examine_output_target(const std::string& name)
 
 PlatformFile* create_output_file(const OutputTarget& target)
 {
+    if (!target.reachable)
+        return nullptr;
     const std::string& path = target.path;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -468,6 +475,19 @@ void keep_openmp_on_one_thread()
 std::thread start_worker_thread(std::function<void()> work)
 {
     return std::thread(std::move(work));
+}
+
+void* load_shared_library(const std::string& name, std::string& error)
+{
+    HMODULE library = LoadLibraryA(name.c_str());
+    if (!library)
+        error = "cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(library);
+}
+
+void* shared_library_function(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
 unsigned usable_processors()

@@ -2,6 +2,8 @@
 // shares.
 #pragma once
 
+#include <cstdint>
+
 #include "smf/smf_reader.h"
 
 // The header chunk as both the converter and the format 0 splitter look for
@@ -15,3 +17,8 @@ inline bool holds_midi_song(SmfReader& reader)
 {
     return find_header_chunk(reader) == HeaderChunk::found;
 }
+// How far into an existing file the search for a song's header chunk looks
+// before the file is replaced by an output: beyond any wrapper or prefix a
+// song comes with, and read in about a millisecond, so that an old output of
+// any size is told apart at once.
+constexpr std::int64_t kSongHeaderSearchLimit = 1 << 20;

@@ -139,6 +139,34 @@ TEST(CompareCommand, StrictEndsWithThreeOnlyWhenNotesOrTheConfigurationDiffer)
     EXPECT_NE(strict.out.find("Summary: 1 missing,"), std::string::npos) << strict.out;
 }
 
+// Any number but 0 applies the pedal, in the converter and in the comparison
+// alike, however large: none is reduced to 16 bits first.
+TEST(CompareCommand, EveryNumberButZeroAppliesThePedalInBothPrograms)
+{
+    TempDir dir;
+    TrackBuilder piano = named_track("Piano");
+    piano.event(0, {0xB0, 64, 127}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0});
+    piano.event(192, {0xB0, 64, 0}).end(96);
+    dir.write("song.mid", song_of({piano}));
+    const Bytes cfg = read_file_bytes(source_path("examples/rzk.cfg"));
+    auto converted_with = [&](const std::string& value) {
+        dir.write("rzk.cfg", concat({cfg, ascii("\n*sustain " + value + "\n")}));
+        EXPECT_EQ(run_ostrel(dir, {"song.mid"}).status, 0) << value;
+        return dir.read("song.fm");
+    };
+    const Bytes ignored = converted_with("0");
+    const Bytes applied = converted_with("1");
+    ASSERT_NE(to_hex(ignored), to_hex(applied));
+    for (const char* value : {"65536", "2147483648", "4294967296", "-65536"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(to_hex(converted_with(value)), to_hex(applied));
+        Outcome run = rzkdump(dir, {"--compare", "song.mid", "song.fm", "--config", "rzk.cfg"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Configuration: rzk.cfg (the sustain pedal applied)\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nUnexplained: none\n"), std::string::npos) << run.out;
+    }
+}
+
 TEST(CompareCommand, ErrorsAreClear)
 {
     Demo demo;

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "compare/compare_error.h"
+#include "compare/report_json.h"
 #include "compare/report_text.h"
 #include "compare_fixture.h"
+#include "base/text_format.h"
 #include "rzk/listing.h"
 #include "rzk/note_name.h"
 #include "rzk/svg_export.h"
+#include "support/convert.h"
 
 namespace {
 // C4 released while the pedal is down, which goes up a half note later.
@@ -109,6 +113,211 @@ TEST(Pairing, AReleaseEndsTheNoteOnTheFirstChannelSoundingItsKey)
         EXPECT_NE(r.length.listed[i].reason.find("same key twice: "), std::string::npos) << r.length.listed[i].reason;
         EXPECT_GT(r.length.listed[i].played_ms, i == 0 ? r.length.listed[i].written_ms : 0.0);
         EXPECT_LT(r.length.listed[i].played_ms, i == 0 ? 1e9 : r.length.listed[i].written_ms);
+    }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Held from the start over a change from 100 to 150 bpm in bar 2 and left
+// sounding to the end of its track, a note of two bars lasts 2.4 s and 1.6 s
+// (the tempo where it starts would make it 4.8 s). The converter writes it
+// open, played for the default length of 24 ticks at 100 bpm.
+TEST(Tempo, MillisecondsAreRealTimeThroughTheTempoMap)
+{
+    TrackBuilder conductor = named_track("Song");
+    conductor.tempo(0, 600000).tempo(384, 400000).end();
+    TrackBuilder t = named_track("Piano");
+    t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(384, {0x90, 64, 100}).event(288, {0x80, 64, 0}).end(96);
+    const ComparisonReport r = compare_converted(smf_file(1, 96, {conductor, t}));
+    ASSERT_EQ(r.length.count(), 1) << report_text(r);
+    EXPECT_DOUBLE_EQ(r.length.listed[0].written_ms, 4000.0);
+    EXPECT_DOUBLE_EQ(r.length.listed[0].played_ms, 300.0);
+}
+
+// A tempo change every eighth note, from 100 bpm up by 0.1 bpm a change.
+TEST(Tempo, ManyChangesAreSummarisedInTheTextAndKeptInJson)
+{
+    for (int changes : {20, 21, 733}) {
+        TrackBuilder conductor = named_track("Song");
+        for (int i = 0; i < changes; ++i)
+            conductor.tempo(i == 0 ? 0 : 48, static_cast<std::uint32_t>(60000000.0 / (100.0 + 0.1 * i) + 0.5));
+        conductor.end();
+        TrackBuilder t = named_track("Piano");
+        t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end();
+        const ComparisonReport r = compare_converted(smf_file(1, 96, {conductor, t}));
+        const std::string text = report_text(r);
+        EXPECT_EQ(occurrences(report_json(r), "\"written_bpm\""), static_cast<std::size_t>(changes));
+        const std::size_t from = text.find("6. Tempo: " + std::to_string(changes) + " changes\n");
+        const std::size_t to = text.find("7. Room");
+        ASSERT_NE(from, std::string::npos) << text;
+        const std::string section = text.substr(from, to - from);
+        EXPECT_LE(occurrences(section, " bpm played"), 20u) << section;
+        EXPECT_NE(section.find("   length: song "), std::string::npos);
+        if (changes <= 20) {
+            EXPECT_EQ(occurrences(section, " bpm played"), static_cast<std::size_t>(changes)) << changes;
+            EXPECT_EQ(section.find("largest difference"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(occurrences(section, " bpm played"), 11u) << section;   // the first 10 and the largest
+        EXPECT_NE(section.find("\n   ... and " + std::to_string(changes - 10) + " more (all of them in --json)\n"),
+                  std::string::npos)
+            << section;
+        const TempoLine* largest = &r.tempo[0];
+        for (const TempoLine& line : r.tempo)
+            if (std::abs(line.played_bpm - line.written_bpm) > std::abs(largest->played_bpm - largest->written_bpm))
+                largest = &line;
+        EXPECT_NE(section.find(format_text("   largest difference: %.2f bpm at %s: %.2f bpm written",
+                                           std::abs(largest->played_bpm - largest->written_bpm),
+                                           largest->place.position.c_str(), largest->written_bpm)),
+                  std::string::npos)
+            << section;
+    }
+}
+
+// A format 0 song on three MIDI channels, with a text event: the converter
+// splits it into the conductor track (with the name), the track of the other
+// meta events and one track for each channel, and the report numbers and
+// names its findings and room lines as the converter's "trk" lines do.
+TEST(Tracks, AFormatZeroSongIsReportedAsTheTracksOfItsSplit)
+{
+    TrackBuilder t = named_track("Whole");
+    t.tempo(0, 500000).meta_text(0, 0x01, "verse");
+    for (int c = 0; c < 3; ++c)
+        t.event(0, {0xC0 | c, 0}).event(0, {0x90 | c, 60 + 2 * c, 100});
+    t.event(0, {0xB0, 64, 127});   // ignored, on MIDI channel 1
+    for (int c = 0; c < 3; ++c)
+        t.event(c == 0 ? 96 : 0, {0x80 | c, 60 + 2 * c, 0});
+    t.event(0, {0x92, 64, 100}).end();   // left sounding, on MIDI channel 3
+    const Bytes smf = smf_file(0, 96, {t});
+    const Configuration config = fixture_config();
+    const Converted converted = convert(smf, config, fixture_settings());
+    const ComparisonReport r = compare_bytes(smf, converted.image, &config);
+
+    // The tracks the converter printed, and their names.
+    std::vector<std::string> printed;
+    for (std::size_t at = converted.console.find("trk "); at != std::string::npos;
+         at = converted.console.find("trk ", at + 1))
+        printed.push_back(converted.console.substr(at, converted.console.find('\n', at) - at));
+    ASSERT_EQ(printed.size(), 5u) << converted.console;
+    EXPECT_NE(printed[0].find("\"Whole\""), std::string::npos);
+    for (std::size_t i = 1; i < printed.size(); ++i)
+        EXPECT_EQ(printed[i].find('"'), std::string::npos) << printed[i];
+    EXPECT_EQ(r.converted_tracks, 5);
+    EXPECT_EQ(r.song_tracks, 1);
+
+    std::vector<std::pair<int, std::string>> slots;
+    for (const RoomLine& line : r.room)
+        if (line.kind == RoomKind::Slots)
+            slots.push_back({line.track, line.track_name});
+    const std::vector<std::pair<int, std::string>> expected = {{1, "Whole"}, {3, ""}, {4, ""}, {5, ""}};
+    EXPECT_EQ(slots, expected);
+    ASSERT_EQ(r.length.count(), 1);
+    EXPECT_EQ(r.length.listed[0].place.track, 5);
+    EXPECT_EQ(r.length.listed[0].place.midi_channel, 3);
+    ASSERT_EQ(r.ignored.size(), 2u);
+    for (const IgnoredLine& i : r.ignored)
+        EXPECT_EQ(i.first.track, i.kind == "controller 64 (sustain pedal)" ? 3 : 2) << i.kind;
+    EXPECT_NE(report_text(r).find("(format 0, 1 track split into 5 tracks, "), std::string::npos);
+}
+
+// C4 again where C4 ends, and at that tick an event that sends the sounding
+// note again, tied: the reasons name that event.
+TEST(Reasons, ATieNamesTheEventThatMadeIt)
+{
+    const struct {
+        Bytes event;
+        const char* named;
+    } cases[] = {{{0xE0, 0x00, 0x50}, "a pitch bend"},
+                 {{0xB0, 10, 20}, "a change of controller 10 (pan)"},
+                 {{0xB0, 1, 20}, "a change of controller 1 (modulation)"}};
+    for (const auto& c : cases) {
+        TrackBuilder t = named_track("Piano");
+        t.event(0, {0xC0, 0}).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).event(0, {0x90, 60, 100});
+        t.event(0, c.event).event(96, {0x80, 60, 0}).end();
+        const ComparisonReport r = compare_converted(song_of({t}));
+        ASSERT_EQ(r.missing.count(), 1) << c.named;
+        EXPECT_EQ(r.missing.listed[0].reason,
+                  std::string("tied to the note before it: it restarts its key where that note ends, with ") +
+                      c.named + " there");
+        ASSERT_EQ(r.length.count(), 1) << c.named;
+        EXPECT_EQ(r.length.listed[0].reason,
+                  std::string("the next note of its key starts where it ends, with ") + c.named +
+                      " there that ties the two");
+    }
+}
+
+// Songs at 115 bpm, which the driver plays as written (tempo value 30), each
+// made to need one kind of advice or none.
+Bytes at_115_bpm(const std::vector<TrackBuilder>& tracks)
+{
+    TrackBuilder conductor = named_track("Song");
+    conductor.tempo(0, 521739).end();
+    std::vector<TrackBuilder> all = {conductor};
+    all.insert(all.end(), tracks.begin(), tracks.end());
+    return smf_file(1, 96, all);
+}
+
+TrackBuilder one_note(const std::string& name, int channel, int program, int key, const Bytes& before = {})
+{
+    TrackBuilder t = named_track(name);
+    t.event(0, {0xC0 | (channel - 1), program});
+    if (!before.empty())
+        t.event(0, before);
+    t.event(0, {0x90 | (channel - 1), key, 100}).event(96, {0x80 | (channel - 1), key, 0}).end();
+    return t;
+}
+
+TEST(Advice, EachKindWhereASongNeedsItAndNowhereElse)
+{
+    TrackBuilder at_120 = named_track("Song");
+    at_120.tempo(0, 500000).end();
+    const struct {
+        const char* name;
+        Bytes song;
+        std::int16_t sustain;
+        std::vector<std::string> kinds;
+        const char* says;   // a part of the first line's text
+    } cases[] = {
+        {"plain", at_115_bpm({one_note("Piano", 1, 0, 60)}), 0, {}, ""},
+        {"120 bpm", smf_file(1, 96, {at_120, one_note("Piano", 1, 0, 60)}), 0, {"tempo", "tempo"},
+         "120.00 bpm plays at 123.21 bpm: write 118.97 bpm instead (504348 microseconds a quarter note, tempo value 29)"},
+        {"pedal pressed", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 127})}), 0, {"sustain_pedal"},
+         "add \"*sustain 1\" to the configuration"},
+        {"pedal pressed and applied", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 127})}), 1, {}, ""},
+        {"pedal only lifted", at_115_bpm({one_note("Piano", 1, 0, 60, {0xB0, 64, 0})}), 0, {}, ""},
+        // Key 60 of the drum set has no row either.
+        {"drums by name", at_115_bpm({one_note("Drums", 6, 48, 60)}), 0, {"drum_rule", "configuration_row"},
+         "1 note is played as drum hits, one output channel to each key, because the track's name holds a drum "
+         "word, though MIDI channel 6 is no drum part and program 48 is melodic"},
+        {"drums on channel 10", at_115_bpm({one_note("Drums", 10, 0, 36)}), 0, {}, ""},
+        {"program without a row", at_115_bpm({one_note("Organ", 1, 19, 60)}), 0, {"configuration_row"},
+         "program 19 has no row: extend the *program section with rows up to program 19"},
+        {"drum key without a row", at_115_bpm({one_note("Kit", 10, 0, 40)}), 0, {"configuration_row"},
+         "drum key 40 has no row"},
+        {"folded", at_115_bpm({one_note("Piano", 1, 0, 100)}), 0, {"folded_keys"},
+         "1 note of program 0 from key 100 to 100 fold by octaves (octave shift 1 keeps keys 0 to 95): transpose "
+         "them 1 octave down, or give the program an octave shift of 0 in its row"},
+    };
+    for (const auto& c : cases) {
+        Configuration config = fixture_config();
+        config.sustain = c.sustain;
+        const ComparisonReport r = compare_bytes(c.song, convert_song(c.song, config), &config);
+        std::vector<std::string> kinds;
+        for (const AdviceLine& a : r.advice)
+            kinds.push_back(a.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.name << "\n" << report_text(r);
+        if (!r.advice.empty()) {
+            EXPECT_NE(r.advice[0].text.find(c.says), std::string::npos) << c.name << ": " << r.advice[0].text;
+        }
+        const std::string text = report_text(r);
+        EXPECT_NE(text.find(r.advice.empty() ? "\nWhat to change: none\n" : "\nWhat to change: "), std::string::npos)
+            << c.name;
     }
 }
 

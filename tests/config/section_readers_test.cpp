@@ -38,7 +38,7 @@ std::string dump(const Configuration& config)
                     << r.level_offset << ' ' << r.pan << '\n';
         }
     if (config.sustain)
-        out << "sustain " << config.sustain << (sustain_applied(config) ? " applied" : "") << '\n';
+        out << "sustain applied\n";
     for (int n = 0; n < kPcmNumbers; ++n)
         if (!config.pcm_files.name[static_cast<std::size_t>(n)].empty())
             out << "pcm " << n << ": " << config.pcm_files.name[static_cast<std::size_t>(n)] << '\n';
@@ -199,17 +199,19 @@ TEST_F(ConfigurationReading, SustainSection)
     const ConfigCase cases[] = {
         {"without the section the pedal is ignored", "*pcmfile 1 A\n", "pcm 1: A\n", ""},
         {"1 applies the pedal, in any position", "*pcmfile 1 A\n*sustain 1\n*program 1 1 1 0 0 0\n",
-         "prog 0: 1 1 1 0 0 0\nsustain 1 applied\npcm 1: A\n", ""},
+         "prog 0: 1 1 1 0 0 0\nsustain applied\npcm 1: A\n", ""},
         {"0 ignores it", "*sustain 0\n", "", ""},
         {"a later section overrides an earlier one", "*sustain 1\n*sustain 0\n*pcmfile 2 B\n*sustain 1\n",
-         "sustain 1 applied\npcm 2: B\n", ""},
+         "sustain applied\npcm 2: B\n", ""},
         {"comments and separators around the value", "*sustain ; the pedal\n = 1 ; applied\n",
-         "sustain 1 applied\n", ""},
+         "sustain applied\n", ""},
         {"only the first value counts; the rest up to the next '*' is skipped", "*sustain 0 1 1\n*pcmfile 3 C\n",
          "pcm 3: C\n", ""},
         {"a value that is not a number reads as 0", "*sustain 1\n*sustain yes\n", "", ""},
-        {"digits up to the first other character", "*sustain 1st\n", "sustain 1 applied\n", ""},
-        {"other numbers apply it too", "*sustain -2\n", "sustain -2 applied\n", ""},
+        {"digits up to the first other character", "*sustain 1st\n", "sustain applied\n", ""},
+        {"other numbers apply it too", "*sustain -2\n", "sustain applied\n", ""},
+        {"however large: no number wraps to 0", "*sustain 65536\n", "sustain applied\n", ""},
+        {"zeros however many, and of either sign, ignore it", "*sustain 1\n*sustain -000\n", "", ""},
         {"a section without its value reads 0 and leaves the '*' to the next keyword",
          "*sustain 1\n*sustain\n*pcmfile 4 D\n", "pcm 4: D\n", ""},
         {"a value directly before the end of the file is not read", "*sustain 1", "", ""},

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -287,5 +288,196 @@ TEST(OutputSafety, AReplacedFileKeepsItsPermissionsAndLinksTheirTargets)
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(to_hex(dir.read("real.fm")), to_hex(image));
     EXPECT_FALSE(has_hidden_file(dir));
+}
+}
+
+namespace {
+#define SKIP_UNLESS_ROOT()                                                                     \
+    if (!programs_run_natively() || geteuid() != 0)                                            \
+    GTEST_SKIP() << "needs root, to make files and links of another user (uid 65534) natively"
+
+constexpr uid_t kOtherUser = 65534;
+
+// The configuration just read, under whatever name, is never replaced by the
+// output.
+TEST(OutputSafety, TheConfigurationIsNeverTheOutputUnderAnyName)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"song.mid", "rzk.cfg"}, "ERROR! Output file rzk.cfg is the configuration file.\n"},
+        {{"song.mid", "my.cfg", "//my.cfg"}, "ERROR! Output file my.cfg is the configuration file.\n"},
+        {{"song.mid", "./my.cfg", "//my.cfg"}, "ERROR! Output file ./my.cfg is the configuration file.\n"},
+        {{"song.mid", "cfg.hard", "//my.cfg"}, "ERROR! Output file cfg.hard is the configuration file.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        prepared(dir, tune(60));
+        dir.write_text("my.cfg", kConfig);
+        ASSERT_EQ(link(dir.file("my.cfg").c_str(), dir.file("cfg.hard").c_str()), 0);
+        const auto before = snapshot(dir);
+        RunResult run = run_ostrel(dir, c.args);
+        EXPECT_EQ(run.output, kBanner + c.message);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+TEST(OutputSafety, AnEmptyOutputNameFailsBeforeTheConversion)
+{
+    TempDir dir;
+    prepared(dir, tune(60));
+    const auto before = snapshot(dir);
+    RunResult run = run_ostrel(dir, {"song.mid", ""});
+    EXPECT_EQ(run.output, kBanner + "ERROR! Unable tp open \n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+// Every signal whose default action ends the program, not only the three a
+// terminal sends.
+TEST(OutputSafety, EveryTerminatingSignalRemovesTheUnfinishedOutput)
+{
+    SKIP_UNLESS_NATIVE();
+    // The signals that dump core must leave no core file behind either.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,
+                    SIGSYS, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        prepared(dir, chatty_song());
+        dir.write("song.fm", kOlder);
+        const auto before = snapshot(dir);
+        Started run = start_ostrel(dir, {"song.mid"});
+        ASSERT_TRUE(wait_for_hidden_file(dir));
+        kill(run.pid, sig);
+        RunResult result = finish_program(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.signal, sig);
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// Set-user-ID, set-group-ID and sticky bits belong to the old file's owner;
+// the file that replaces it keeps only the permission bits.
+TEST(OutputSafety, NoSetIdOrStickyBitIsCarriedToTheReplacedFile)
+{
+    SKIP_UNLESS_NATIVE();
+    const Bytes song = tune(60);
+    for (mode_t mode : {04755, 06755, 02750, 01755}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        prepared(dir, song);
+        dir.write("out.fm", kOlder);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir.file("out.fm").c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(chmod(dir.file("out.fm").c_str(), mode), 0);
+        RunResult run = run_ostrel(dir, {"song.mid", "out.fm"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(convert_here(song).image));
+        struct stat info;
+        ASSERT_EQ(stat(dir.file("out.fm").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode & 0777);
+    }
+}
+
+// A link in a sticky directory that everyone may write is followed only
+// when it is the caller's or the directory owner's, whatever the system's
+// own setting.
+TEST(OutputSafety, AnotherUsersLinkInASharedDirectoryIsNotFollowed)
+{
+    SKIP_UNLESS_ROOT();
+    const Bytes song = tune(60);
+    struct Case {
+        const char* label;
+        uid_t directory_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in root's directory", 0, kOtherUser, false},
+        {"the caller's own link", kOtherUser, 0, true},
+        {"the directory owner's link", kOtherUser, kOtherUser, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        make_directory(dir, "shared");
+        dir.write("victim.dat", kOlder);
+        prepared(dir, song);
+        ASSERT_EQ(rename(dir.file("song.mid").c_str(), dir.file("shared/song.mid").c_str()), 0);
+        ASSERT_EQ(rename(dir.file("rzk.cfg").c_str(), dir.file("shared/rzk.cfg").c_str()), 0);
+        ASSERT_EQ(symlink("../victim.dat", dir.file("shared/song.fm").c_str()), 0);
+        ASSERT_EQ(lchown(dir.file("shared/song.fm").c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(chown(dir.file("shared").c_str(), c.directory_owner, c.directory_owner), 0);
+        ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+        const auto before = snapshot(dir);
+        RunResult run = run_program(dir.file("shared"), OSTREL_BINARY, {"song.mid"});
+        if (c.followed) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(to_hex(dir.read("victim.dat")), to_hex(convert_here(song).image));
+        } else {
+            EXPECT_EQ(run.output, kBanner + "ERROR! Output file song.fm is another user's link in a shared directory.\n");
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(snapshot(dir), before);
+        }
+        struct stat info;
+        ASSERT_EQ(lstat(dir.file("shared/song.fm").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+    }
+}
+
+// An older output is told apart from a song at once, however large: an .fm
+// file by its magic (whatever its title holds), any other file by the first
+// MiB, where a song's header chunk would be.
+TEST(OutputSafety, AnOlderOutputOfAnySizeIsToldApartAtOnce)
+{
+    SKIP_UNLESS_NATIVE();
+    const Bytes song = tune(60);
+    const Bytes image = convert_here(song).image;
+    Bytes titled = image;   // an .fm file whose title holds a song's header
+    const Bytes header = header_chunk(1, 1, 96);
+    std::copy(header.begin(), header.end(), titled.begin() + 1808);
+    struct Case {
+        const char* label;
+        Bytes start;
+        off_t size;        // made this large with a hole, when not 0
+        off_t header_at;   // where a song's header is written into it, when not 0
+    };
+    const off_t big = off_t{1} << 32;
+    const Case cases[] = {
+        {"a 4 GiB file of nothing", {}, big, 0},
+        {"a 4 GiB file with a song's header past its first MiB", {}, big, (off_t{1} << 20) + 1},
+        {"an .fm file that holds a song's header", titled, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        prepared(dir, song);
+        dir.write("out.fm", c.start);
+        if (c.size > 0) {
+            ASSERT_EQ(truncate(dir.file("out.fm").c_str(), c.size), 0);
+        }
+        if (c.header_at > 0) {
+            int fd = open(dir.file("out.fm").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(pwrite(fd, header.data(), header.size(), c.header_at), static_cast<ssize_t>(header.size()));
+            close(fd);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        RunResult run = run_ostrel(dir, {"song.mid", "out.fm"});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_LT(seconds, 2.0);
+        struct stat info;
+        ASSERT_EQ(stat(dir.file("out.fm").c_str(), &info), 0);
+        ASSERT_EQ(info.st_size, static_cast<off_t>(image.size()));   // not read whole when it is still the old one
+        EXPECT_EQ(to_hex(dir.read("out.fm")), to_hex(image));
+    }
 }
 }

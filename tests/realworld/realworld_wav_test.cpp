@@ -70,7 +70,7 @@ void render_songs(const std::vector<std::string>& paths, const char* what)
 
     double audio = 0, least_gain = 0, most_gain = -100;
     int scaled = 0;
-    const std::regex summary(R"(song\.wav: (\d+):(\d\d), peak (-?\d+\.\d) dBFS, gain ([-+]\d+\.\d) dB( \(scaled to peak at -1 dBFS\))?\n)");
+    const std::regex summary(R"(song\.wav: (\d+):(\d\d), peak ([-+]\d+\.\d) dBFS, gain ([-+]\d+\.\d) dB( \(scaled to peak at -1 dBFS\))?\n)");
     for (const Rendering& r : renderings) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(r.run.status, 0) << r.run.error;

@@ -240,7 +240,7 @@ TEST_F(FmWav, ALoudChordIsScaledToPeakBelowFullScaleUnlessTheGainIsGiven)
     EXPECT_GT(std::stod(m[1]), 0.0);
 
     const WavImage loud = render_channels(chord, {"--gain", "20"});
-    ASSERT_TRUE(std::regex_match(run_.output, m, std::regex(R"(song\.wav: 0:0\d, peak \d+\.\d dBFS, gain \+20\.0 dB, (\d+) samples clipped\n)")))
+    ASSERT_TRUE(std::regex_match(run_.output, m, std::regex(R"(song\.wav: 0:0\d, peak \+\d+\.\d dBFS, gain \+20\.0 dB, (\d+) samples clipped\n)")))
         << run_.output;
     const long clipped = std::stol(m[1]);
     const long at_full_scale = std::count_if(loud.samples.begin(), loud.samples.end(),
@@ -381,6 +381,22 @@ TEST_F(FmWav, ReportsABadOrHugeSoundFontAndExhaustedMemoryInItsOwnWords)
         EXPECT_EQ(run.error, "rzkdump: out of memory\n");
     }
     EXPECT_FALSE(dir_.exists("song.wav"));
+}
+
+// The samples go into the file as they are rendered: a write that fails
+// half-way ends the run, and nothing of the file is left.
+TEST_F(FmWav, AWriteErrorHalfWayLeavesNothing)
+{
+    FmFixture f;
+    f.channels.push_back(concat({preamble_hex(), from_hex("71 1D 00 6D 7F 30 C0 32 C0 FF FF")}));
+    dir_.write("song.fm", fm_image(f));
+    StartOptions small;
+    small.file_size_limit = 100000;
+    RunResult run = run_rzkdump(dir_, {"--wav", "song.wav", "song.fm"}, small);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, "rzkdump: song.wav: write error\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"song.fm"});
 }
 
 TEST_F(FmWav, RefusesAMissingSoundFontBeforeWritingAnything)

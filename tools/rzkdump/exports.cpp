@@ -34,6 +34,8 @@ std::string output_refusal(const Output& output, bool force, const std::vector<s
     for (const Output& other : before)
         if (output.path == other.path || same_output_target(output.path, other.path))
             return std::string("the ") + output.row->name + " output is also the " + other.row->name + " output";
+    if (examine_output_target(output.path).refused_link)
+        return "is another user's link in a shared directory; not followed";
     const FileFacts existing = file_facts(output.path);
     if (force || !existing.ordinary)
         return std::string();

@@ -79,6 +79,6 @@ bool file_holds_midi_song(const std::string& path)
             std::size_t got = 0;
             return read_input_part(*file, offset, buffer, size, got) ? got : std::size_t{0};
         },
-        input_file_size(*file));
+        std::min(input_file_size(*file), kSongHeaderSearchLimit));
     return holds_midi_song(reader);
 }

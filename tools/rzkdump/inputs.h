@@ -19,5 +19,6 @@ bool read_fm_input(const std::string& path, FmBytes& bytes);
 bool read_song_input(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
 
 // True when the file holds a song the converter would read (found by its
-// own header search, so also behind a wrapper or a prefix).
+// own header search in the file's first kSongHeaderSearchLimit bytes, so
+// also behind a wrapper or a prefix).
 bool file_holds_midi_song(const std::string& path);

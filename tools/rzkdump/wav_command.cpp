@@ -1,5 +1,6 @@
 #include "wav_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,13 @@ std::string minutes_and_seconds(double seconds)
 
 void show_progress(const WavProgress& p)
 {
-    const double done = static_cast<double>(p.frames_done) / kWavSampleRate;
+    // The first pass goes on past the music into the release, which it
+    // counts as the music's end.
+    const std::uint64_t frames_done = std::min(p.frames_done, p.frames);
+    const double done = static_cast<double>(frames_done) / kWavSampleRate;
     const double all = static_cast<double>(p.frames) / kWavSampleRate;
     // The first pass measures, the second writes: each is half the work.
-    const double share = p.frames ? static_cast<double>(p.frames_done) / static_cast<double>(p.frames) : 1.0;
+    const double share = p.frames ? static_cast<double>(frames_done) / static_cast<double>(p.frames) : 1.0;
     const int percent = static_cast<int>((share + (p.writing ? 1.0 : 0.0)) * 50.0);
     std::fprintf(stderr, "\rrzkdump: %3d%% %s %s of %s ", percent, p.writing ? "writing  " : "measuring",
                  minutes_and_seconds(done).c_str(), minutes_and_seconds(all).c_str());
@@ -131,7 +135,7 @@ std::string wav_summary_line(const WavJob& job)
 {
     const WavSummary& s = job.summary;
     std::string line = job.path + ": " + minutes_and_seconds(static_cast<double>(s.frames) / kWavSampleRate);
-    line += s.peak > 0 ? format_text(", peak %.1f dBFS", 20.0 * std::log10(s.peak)) : std::string(", silent");
+    line += s.peak > 0 ? format_text(", peak %+.1f dBFS", 20.0 * std::log10(s.peak)) : std::string(", silent");
     line += format_text(", gain %+.1f dB", s.gain_db);
     if (s.scaled)
         line += format_text(" (scaled to peak at %.0f dBFS)", kPeakCeilingDbfs);

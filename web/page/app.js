@@ -25,7 +25,11 @@ const state = {
   next_id: 1,
 };
 
-const converter = new Converter({ on_busy: show_busy });
+const converter = new Converter({
+  on_busy: show_busy,
+  on_broken: (error) => show_message(`The converter could not be started (${error}). The page must be served ` +
+                                     'over HTTP, with its folder whole.'),
+});
 const player = new Player({
   play: $('play'), seek: $('seek'), clock: $('clock'), status: $('player-status'), parts: $('parts'),
 });

@@ -3,6 +3,7 @@
 // ends the worker to cancel one and starts another.
 import create_ostrel from './ostrel.mjs';
 import create_rzkdump from './rzkdump.mjs';
+import { console_text } from './text.js';
 
 // Each module's own files, apart from the songs' folders: the converter's
 // console of the last run, and the preview's renderings.
@@ -117,7 +118,7 @@ function convert([module, tool], job, request) {
       postMessage({ type: 'previewed', job, error: text(Uint8Array.from(stderr)) });
       return;
     }
-    const parts = text(tool.FS.readFile(`${kOwn}/parts.txt`)).split('\n').filter((l) => l !== '').map((line) => {
+    const parts = console_text(tool.FS.readFile(`${kOwn}/parts.txt`)).split('\n').filter((l) => l !== '').map((line) => {
       const tab = line.indexOf('\t');
       return { part: Number(line.slice(0, tab)), name: line.slice(tab + 1) };
     });
@@ -146,9 +147,9 @@ function check_switches([module], job, switches) {
 }
 
 onmessage = async (event) => {
-  const modules = await ready;
   const request = event.data;
   try {
+    const modules = await ready;
     if (request.type === 'convert') convert(modules, request.job, request);
     else if (request.type === 'switches') check_switches(modules, request.job, request.switches);
   } catch (error) {

@@ -2,8 +2,10 @@
 // cancelled job ends the worker, whose place a new one takes.
 
 export class Converter {
-  constructor({ on_busy }) {
+  // on_broken(message): the converter could not be started.
+  constructor({ on_busy, on_broken }) {
     this.on_busy = on_busy;
+    this.on_broken = on_broken;
     this.queue = [];
     this.current = null;
     this.next_job = 1;
@@ -15,7 +17,9 @@ export class Converter {
     this.worker.onmessage = (e) => this.on_message(e.data);
     this.worker.onerror = (e) => {
       e.preventDefault();
-      this.fail_current(e.message || 'the converter could not be started');
+      const message = e.message || 'the converter could not be started';
+      if (this.current) this.fail_current(message);
+      else this.on_broken(message);
     };
   }
 
@@ -55,6 +59,11 @@ export class Converter {
 
   on_message(update) {
     if (update.type === 'ready') return;
+    if (update.type === 'failed' && update.job === -1) {
+      this.on_broken(update.error);
+      this.fail_current(update.error);
+      return;
+    }
     const job = this.current;
     if (!job || update.job !== job.request.job) return;
     const done = update.type === job.last || update.type === 'failed' ||

@@ -269,6 +269,21 @@ function native_console_of(song) {
   return run_native(song.name, song.bytes).console.toString('latin1');
 }
 
+test('a converter that cannot start is said so, and a song dropped then does not wait for ever', async () => {
+  const browser = await open_page((page) => page.route('**/rzkdump.wasm', (route) => route.fulfill({ status: 404 })));
+  try {
+    const { page } = browser;
+    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('could not be started'));
+    await drop_files(page, [{ name: 'demo.mid', bytes: demo }]);
+    await wait_all_converted(page, 20000);
+    await show_song(page, 'demo.mid');
+    assert.equal(await page.textContent('#song-status'), 'not converted');
+    assert.match(await page.textContent('#song-message'), /^The conversion of demo\.mid failed: /);
+  } finally {
+    await browser.close();
+  }
+});
+
 describe('a long conversion', () => {
   let browser;
   before(async () => { browser = await open_page(); });

@@ -99,7 +99,8 @@ export function format0_versions(songs) {
   }
 }
 
-export async function open_page() {
+// `prepare(page)` runs before the page loads (to route its requests).
+export async function open_page(prepare = async () => {}) {
   const server = await serve(site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({
@@ -113,6 +114,7 @@ export async function open_page() {
   const errors = [];
   page.on('request', (r) => { if (!r.url().startsWith(url) && !r.url().startsWith('blob:') && !r.url().startsWith('data:')) outside.push(r.url()); });
   page.on('pageerror', (e) => errors.push(e.message));
+  await prepare(page);
   await page.goto(url);
   await page.waitForSelector('body[data-ready=true]');
   return {

@@ -123,6 +123,18 @@ void drum_rule_advice(CompareContext& cx)
                         "the track without the word to have them played as notes",
                         d.hits, d.hits == 1 ? " is" : "s are", d.channel, d.program));
     }
+    for (const SongTrack& track : cx.song.tracks) {
+        const DrumBankNotes& d = track.drum_bank_notes;
+        if (d.notes == 0)
+            continue;
+        add(cx, "drum_rule", place_of(cx, track, d.channel, d.first),
+            format_text("%ld note%s played as melodic notes of program %d, though bank select %d on MIDI channel %d "
+                        "chooses a drum set there: drums are taken only from MIDI channel 10, a channel that a GS "
+                        "message makes a rhythm part and a track whose name holds a drum word, never from a bank; "
+                        "move the part to MIDI channel 10 or put \"drum\" in its track's name to have them played "
+                        "as drum hits",
+                        d.notes, d.notes == 1 ? " is" : "s are", d.program, d.bank, d.channel));
+    }
 }
 
 void configuration_advice(CompareContext& cx)

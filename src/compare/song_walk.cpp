@@ -12,11 +12,16 @@
 namespace {
 constexpr int kNoProgram = -1;
 constexpr int kKeyValues = 257;   // the data bytes -1 to 255
+constexpr int kBankSelect = 0;    // controller number
+// Bank select values that other players take for a drum set on any MIDI
+// channel.
+constexpr int kDrumBanks[] = {120, 127};
 
 // What lasts from one track to the next, as the converter reads them.
 struct FileState {
     std::array<int, 17> program{};      // by MIDI channel, 1..16
     midi::RhythmChannels rhythm_channels = midi::kNoRhythmChannels;
+    std::array<int, 17> bank{};         // the last bank select by MIDI channel
 };
 
 struct OpenNote {
@@ -256,6 +261,12 @@ void note_event(FileState& f, TrackWalk& w, const SongEvent& e, const WalkOption
         }
         drum_hit(w, e.data1);
     } else {
+        const int bank = f.bank[static_cast<std::size_t>(channel)];
+        if (std::find(std::begin(kDrumBanks), std::end(kDrumBanks), bank) != std::end(kDrumBanks)) {
+            DrumBankNotes& d = w.track.drum_bank_notes;
+            if (d.notes++ == 0)
+                d = {1, channel, bank, w.track_program, e.tick};
+        }
         end_held_key(w, channel, e.data1, e.tick);
         start_melodic(w, e.data1, w.track.notes.size());
         list.push_back({false, w.track.notes.size()});
@@ -284,10 +295,12 @@ void pedal(TrackWalk& w, int channel, int value, std::int64_t tick)
     s.held.erase(from, to);
 }
 
-void controller(SongData& song, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
+void controller(SongData& song, FileState& f, TrackWalk& w, const SongEvent& e, const WalkOptions& options)
 {
     const int channel = (e.status & 0x0F) + 1;
     const int number = e.data1;
+    if (number == kBankSelect)
+        f.bank[static_cast<std::size_t>(channel)] = e.data2;
     const midi::ControllerUse use = midi::controller_use(number);
     if (midi::refreshes_sounding_notes(use)) {
         w.track.opens_channel = true;
@@ -331,7 +344,7 @@ void channel_event(SongData& song, FileState& f, TrackWalk& w, const SongEvent& 
     case midi::kNoteOff: case midi::kNoteOn: note_event(f, w, e, options); break;
     case midi::kKeyPressure: count_ignored_pressure(song.ignored, true, place_of(w, channel, e.tick)); break;
     case midi::kChannelPressure: count_ignored_pressure(song.ignored, false, place_of(w, channel, e.tick)); break;
-    case midi::kControlChange: controller(song, w, e, options); break;
+    case midi::kControlChange: controller(song, f, w, e, options); break;
     case midi::kProgramChange:
         f.program[static_cast<std::size_t>(channel)] = e.data1;
         w.track_program = e.data1;

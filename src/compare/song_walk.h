@@ -71,6 +71,17 @@ struct NamedDrums {
     std::int64_t first = -1;
 };
 
+// Notes played as melodic notes on a MIDI channel whose bank select chose a
+// drum set there (bank 127 or 120 as other players read it): the drum rule
+// does not read bank select.
+struct DrumBankNotes {
+    long notes = 0;
+    int channel = 0;             // of the first
+    int bank = 0;
+    int program = -1;
+    std::int64_t first = -1;
+};
+
 struct SongTrack {
     int number = 1;              // counted as the converter counts tracks
     int file_track = 1;          // the track of the file it comes from
@@ -81,6 +92,7 @@ struct SongTrack {
     std::vector<SlotZeroEvent> slot_zero;
     std::vector<int> drum_keys;  // in the order of their first hits
     NamedDrums named_drums;
+    DrumBankNotes drum_bank_notes;
     // Controller changes and pitch bends that the converter sends again on
     // every channel sounding a note, tied to it; in the order of their ticks.
     std::vector<Refresh> refreshes;

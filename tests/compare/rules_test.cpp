@@ -296,6 +296,13 @@ TEST(Advice, EachKindWhereASongNeedsItAndNowhereElse)
          "1 note is played as drum hits, one output channel to each key, because the track's name holds a drum "
          "word, though MIDI channel 6 is no drum part and program 48 is melodic"},
         {"drums on channel 10", at_115_bpm({one_note("Drums", 10, 0, 36)}), 0, {}, ""},
+        {"drum bank on channel 2", at_115_bpm({one_note("Kit", 2, 0, 36, {0xB1, 0, 127})}), 0, {"drum_rule"},
+         "1 note is played as melodic notes of program 0, though bank select 127 on MIDI channel 2 chooses a drum "
+         "set there"},
+        {"drum bank on channel 10", at_115_bpm({one_note("Kit", 10, 0, 36, {0xB9, 0, 127})}), 0, {}, ""},
+        {"drum bank by name", at_115_bpm({one_note("Drums", 2, 0, 36, {0xB1, 0, 120})}), 0, {"drum_rule"},
+         "because the track's name holds a drum word"},
+        {"melodic bank", at_115_bpm({one_note("Piano", 2, 0, 60, {0xB1, 0, 8})}), 0, {}, ""},
         {"program without a row", at_115_bpm({one_note("Organ", 1, 19, 60)}), 0, {"configuration_row"},
          "program 19 has no row: extend the *program section with rows up to program 19"},
         {"drum key without a row", at_115_bpm({one_note("Kit", 10, 0, 40)}), 0, {"configuration_row"},

@@ -19,8 +19,7 @@ std::int32_t curve_of_slot(Conversion& cv, int slot)
     std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
     // Only a data byte cut off by the end of the file can make the product
     // negative; such a conversion is about to fail, and counts it as silence.
-    std::int32_t f = cube_root_step(product);
-    return (-(f * f)) / 202 + (f * 821) / 504;
+    return curve_of_product(product);
 }
 
 std::int32_t power_step(std::int32_t product)
@@ -54,14 +53,23 @@ std::vector<std::int32_t> make_step_starts()
 // from which a product's own step is a few starts further at most.
 constexpr int kBlockShift = 10;
 
+// The quadratic bend of a step into the curve value.
+std::int32_t bent_step(std::int32_t f)
+{
+    return (-(f * f)) / 202 + (f * 821) / 504;
+}
+
 struct CubeRootSteps {
     std::vector<std::int32_t> first;
     std::vector<std::uint8_t> at_block;
+    std::vector<std::int32_t> bent;   // bent_step of every tabled step, made once
 };
 
 CubeRootSteps make_cube_root_steps()
 {
-    CubeRootSteps steps{make_step_starts(), {}};
+    CubeRootSteps steps{make_step_starts(), {}, {}};
+    for (std::int32_t f = 0; f <= static_cast<std::int32_t>(steps.first.size()); ++f)
+        steps.bent.push_back(bent_step(f));
     std::size_t step = 0;
     for (std::int32_t block = 0; block <= (kTabledProduct >> kBlockShift); ++block) {
         while (step < steps.first.size() && steps.first[step] <= (block << kBlockShift))
@@ -85,17 +93,37 @@ std::int16_t scaled_level(std::int32_t t)
 }
 }
 
+namespace {
+const CubeRootSteps& cube_root_steps()
+{
+    static const CubeRootSteps steps = make_cube_root_steps();
+    return steps;
+}
+
+std::size_t tabled_step(const CubeRootSteps& steps, std::int32_t product)
+{
+    std::size_t step = steps.at_block[static_cast<std::size_t>(product >> kBlockShift)];
+    while (step < steps.first.size() && steps.first[step] <= product)
+        ++step;
+    return step;
+}
+}
+
 std::int32_t cube_root_step(std::int32_t product)
 {
     if (product <= 0)
         return 0;
     if (product > kTabledProduct)
         return power_step(product);
-    static const CubeRootSteps steps = make_cube_root_steps();
-    std::size_t step = steps.at_block[static_cast<std::size_t>(product >> kBlockShift)];
-    while (step < steps.first.size() && steps.first[step] <= product)
-        ++step;
-    return static_cast<std::int32_t>(step);
+    return static_cast<std::int32_t>(tabled_step(cube_root_steps(), product));
+}
+
+std::int32_t curve_of_product(std::int32_t product)
+{
+    if (product <= 0 || product > kTabledProduct)
+        return bent_step(cube_root_step(product));
+    const CubeRootSteps& steps = cube_root_steps();
+    return steps.bent[tabled_step(steps, product)];
 }
 
 std::int16_t melodic_level(Conversion& cv, int slot)

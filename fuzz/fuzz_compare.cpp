@@ -5,7 +5,8 @@
 // with the configuration that ignores or applies the pedal. The song is also
 // compared with its own bytes taken as an .fm file. A file the comparison cannot read
 // is a CompareError; anything else must come back as a report, never as a
-// crash, a hang or a stray access.
+// crash, a hang or a stray access. Each report is drawn on the piano roll of
+// its .fm file, as rzkdump --svg --song draws it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +17,11 @@
 #include "base/message_log.h"
 #include "compare/compare.h"
 #include "compare/compare_error.h"
+#include "compare/roll_findings.h"
 #include "config/config_reader.h"
 #include "engine/convert_memory.h"
 #include "example_configuration.h"
+#include "rzk/svg_export.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -58,8 +61,10 @@ Bytes convert_quietly(const Configuration& config, const Bytes& song)
 void compare_quietly(CompareInput input)
 {
     try {
-        compare_song(input);
+        const RollMarks marks = roll_marks(compare_song(input));
+        export_svg(input.fm, VoiceMap(), &marks);
     } catch (const CompareError&) {
+    } catch (const FmError&) {
     }
 }
 }

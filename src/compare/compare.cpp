@@ -7,6 +7,7 @@
 #include "compare/compare_error.h"
 #include "compare/config_check.h"
 #include "compare/drum_match.h"
+#include "compare/grid.h"
 #include "compare/melodic_match.h"
 #include "compare/octaves.h"
 #include "compare/room_check.h"
@@ -77,6 +78,16 @@ void report_unassigned(CompareContext& cx)
     }
 }
 
+// The song's markers in time order, for the piano roll.
+void copy_markers(CompareContext& cx)
+{
+    std::vector<SongData::Marker> sorted = cx.song.markers;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SongData::Marker& a, const SongData::Marker& b) { return a.tick < b.tick; });
+    for (std::size_t i = 0; i < sorted.size() && i < kListedFindings; ++i)
+        cx.report.markers.push_back({grid_time(sorted[i].tick, division_of(cx)), sorted[i].text, sorted[i].cue});
+}
+
 void fill_header(ComparisonReport& r, const CompareInput& input, const SongData& song, const OutputFile& output)
 {
     r.song_path = input.song_path;
@@ -128,6 +139,7 @@ ComparisonReport compare_song(const CompareInput& input)
         sort_findings(list->listed);
     report_unassigned(cx);
     copy_ignored(cx);
+    copy_markers(cx);
     check_tempo(cx);
     check_room(cx);
     check_configuration(cx);

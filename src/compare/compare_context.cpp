@@ -14,6 +14,13 @@ Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channe
     return p;
 }
 
+int first_channel_of(const CompareContext& cx, const SongTrack& track)
+{
+    const std::size_t t = static_cast<std::size_t>(track.number - 1);
+    return t < cx.assignment.of_track.size() && !cx.assignment.of_track[t].empty() ? cx.assignment.of_track[t].front()
+                                                                                   : -1;
+}
+
 double written_ms(const CompareContext& cx, std::int64_t from, std::int64_t to)
 {
     return song_span_ms(cx.song.timeline, from, to);

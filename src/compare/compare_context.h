@@ -28,6 +28,8 @@ struct CompareContext {
 };
 
 Place place_of(const CompareContext& cx, const SongTrack& track, int midi_channel, std::int64_t tick);
+// The first output channel the track became (from 0), -1 when none.
+int first_channel_of(const CompareContext& cx, const SongTrack& track);
 // Milliseconds between two song ticks, and between two output times, through
 // the song's tempo map.
 double written_ms(const CompareContext& cx, std::int64_t from, std::int64_t to);

@@ -46,6 +46,10 @@ Finding hit_finding(const CompareContext& cx, const SongTrack& track, const Drum
     f.key = h.key;
     f.drum = true;
     f.program = h.program;
+    f.roll.channel = first_channel_of(cx, track);
+    f.roll.start = static_cast<std::int64_t>(grid_time(h.start, division_of(cx)));
+    f.roll.end = f.roll.start;
+    f.roll.pitch = midi::drum_key_pitch(h.key);
     return f;
 }
 

@@ -67,12 +67,17 @@ const char* held_reason(const CompareContext& cx, const MelodicNote& n, int fold
     return nullptr;
 }
 
-Finding note_finding(const CompareContext& cx, const SongTrack& track, const MelodicNote& n)
+Finding note_finding(const CompareContext& cx, const SongTrack& track, const Expected& e)
 {
+    const MelodicNote& n = *e.note;
     Finding f;
     f.place = place_of(cx, track, n.channel, n.start);
     f.key = n.key;
     f.program = n.program_on;
+    f.roll.channel = first_channel_of(cx, track);
+    f.roll.start = static_cast<std::int64_t>(e.start);
+    f.roll.end = static_cast<std::int64_t>(e.end);
+    f.roll.pitch = e.pitch;
     return f;
 }
 
@@ -141,7 +146,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
             ++cx.report.moved_within_grid;
         return;
     }
-    Finding f = note_finding(cx, m.track, *e.note);
+    Finding f = note_finding(cx, m.track, e);
     if (played_end == e.end && !e.held) {
         f.written_ms = written_ms(cx, e.note->start, written_end);
         f.played_ms = played_ms(cx, static_cast<double>(p.start), static_cast<double>(played_end));
@@ -166,7 +171,7 @@ void check_end(TrackMatch& m, const Expected& e, const Candidate& c)
 
 void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 {
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     f.reason = reason;
     if (f.reason.empty()) {
         f.what = "missing";
@@ -177,9 +182,10 @@ void report_missing(TrackMatch& m, const Expected& e, const std::string& reason)
 
 void report_moved(TrackMatch& m, const Expected& e, const Candidate& c)
 {
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     f.shift_ms = played_ms(m.cx, exact_output_time(e.note->start, division_of(m.cx)),
                            static_cast<double>(played(m.out, c).start));
+    f.roll.played = static_cast<std::int64_t>(played(m.out, c).start);
     if (e.note->start > kLastCountableTick)
         f.reason = "past tick " + std::to_string(kLastCountableTick) + ", where the converter's time runs out";
     m.cx.report.moved.add(f);
@@ -193,7 +199,7 @@ void report_folded(TrackMatch& m, const Expected& e)
 {
     if (e.folded == e.note->key)
         return;
-    Finding f = note_finding(m.cx, m.track, *e.note);
+    Finding f = note_finding(m.cx, m.track, e);
     f.octaves = (e.folded - e.note->key) / 12;
     m.cx.report.folded.add(f);
 }
@@ -203,7 +209,7 @@ bool match_in_place(TrackMatch& m, const Expected& e)
 {
     report_folded(m, e);
     if (!e.held && e.start == e.end) {
-        Finding f = note_finding(m.cx, m.track, *e.note);
+        Finding f = note_finding(m.cx, m.track, e);
         f.reason = "released at the tick it started";
         m.cx.report.missing.add(f);
         return true;

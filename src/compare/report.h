@@ -15,8 +15,19 @@ struct Place {
     std::string position;        // bar:beat:tick by the song's time signatures
 };
 
+// Where the piano roll draws a note or hit of a finding: output ticks, and
+// the note byte written for it (for a hit, the drum pitch of its key).
+struct RollSpot {
+    int channel = -1;            // the first output channel of its track, from 0; -1 for none
+    std::int64_t start = -1;     // as written, on the grid; -1 for none
+    std::int64_t end = -1;       // as written, on the grid
+    std::int64_t played = -1;    // a moved start: where the driver starts it
+    int pitch = -1;
+};
+
 struct Finding {
     Place place;
+    RollSpot roll;
     int key = -1;                // MIDI key of a note or hit; -1 for none
     bool drum = false;           // a drum hit
     std::string what;            // what differs, for findings that are not plain notes
@@ -77,6 +88,13 @@ struct AdviceLine {
     std::string text;
 };
 
+// A marker or cue point of the song, at its output tick.
+struct SongMarker {
+    std::uint64_t time = 0;
+    std::string text;
+    bool cue = false;
+};
+
 struct ComparisonReport {
     std::string song_path;
     int format = 1;
@@ -104,6 +122,7 @@ struct ComparisonReport {
     FindingList configuration;
     FindingList unexplained;
     std::vector<AdviceLine> advice;          // what to change
+    std::vector<SongMarker> markers;         // the first kListedFindings, in time order
 };
 
 long room_warnings(const ComparisonReport& report);

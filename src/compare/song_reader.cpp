@@ -88,7 +88,8 @@ bool read_meta(TrackCursor& c, SongEvent& e)
         return false;
     if (e.length < 0)
         e.length = read_vlq(*c.reader);
-    const bool kept = use != midi::MetaUse::Skipped;
+    // Markers and cue points are kept for the piano roll's time axis.
+    const bool kept = use != midi::MetaUse::Skipped || song_marker(type);
     if (!kept) {
         skip_bytes(*c.reader, e.length);
         return true;

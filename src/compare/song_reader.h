@@ -19,7 +19,7 @@ struct SongEvent {
     std::uint8_t data1 = 0;    // channel data; the meta type; the stray byte
     std::uint8_t data2 = 0;
     std::int32_t length = 0;   // meta and system exclusive data length
-    // The data kept: a name's first 511 bytes, tempo and time signature
+    // The data kept: the first 511 bytes of a name, marker or cue point, tempo and time signature
     // bytes, the ten bytes of a system exclusive message of that length.
     std::string data;
 };
@@ -65,6 +65,15 @@ bool next_event(TrackCursor& cursor, SongEvent& event);
 // The time of the track's end: its end-of-track event, or for a part of a
 // split the last event of the part (the split ends each part there).
 std::int64_t track_end_time(const TrackCursor& cursor);
+
+// The meta events the piano roll shows on its time axis, which the
+// conversion passes over.
+constexpr int kMarkerMeta = 0x06;
+constexpr int kCuePointMeta = 0x07;
+inline bool song_marker(int meta_type)
+{
+    return meta_type == kMarkerMeta || meta_type == kCuePointMeta;
+}
 
 // Kept bytes of a name, as the converter searches it for drum words.
 constexpr std::size_t kKeptNameBytes = 511;

@@ -389,6 +389,8 @@ void meta(SongData& song, TrackWalk& w, const SongEvent& e)
         break;
     case midi::MetaUse::EndOfTrack:
     case midi::MetaUse::Skipped:
+        if (song_marker(e.data1))
+            song.markers.push_back({e.tick, e.data, e.data1 == kCuePointMeta});
         count_ignored_meta(song.ignored, e.data1, place_of(w, 0, e.tick));
         break;
     }

@@ -105,6 +105,12 @@ struct SongData {
     // The first press of a sustain pedal that the conversion ignores.
     bool pedal_pressed = false;
     IgnoredPlace first_pedal_press;
+    struct Marker {
+        std::int64_t tick = 0;
+        std::string text;
+        bool cue = false;
+    };
+    std::vector<Marker> markers;            // markers and cue points, by track and time
 };
 
 // Throws CompareError for a file that cannot be read as a song.

@@ -1,9 +1,11 @@
 #include "driver/song_runner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,18 +22,21 @@ namespace {
 constexpr std::size_t kHeldTextLimit = 256 * 1024;
 struct HeldTextFull {};
 
-// A song converted ahead: its input as it was opened then, and what the
-// conversion printed and made.
+// A song converted ahead: its input as it was opened then, its output's
+// target as it was then, and what the conversion printed and made: the
+// output written, not yet in place.
 struct Ahead {
     bool done = false;
     bool usable = false;   // opened, and converted or failed with its text whole
-    bool failed = false;   // the conversion ended through fatal_exit
+    bool failed = false;   // a check of the output or the conversion ended through fatal_exit
     FileIdentity input;
-    // How many songs had been dealt with when its input was opened: the
-    // outputs of the later ones may since have replaced that input.
+    TargetName target;
+    // How many songs had been dealt with when its input and output were
+    // looked at: the outputs of the later ones may since have replaced
+    // either.
     std::size_t dealt_with_before = 0;
     std::string text;
-    std::vector<std::uint8_t> image;
+    std::optional<SongOutput> output;
 };
 
 struct Batch {
@@ -60,6 +65,11 @@ void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamT
     if (!in.file)
         return;   // converted in its turn, where the open error is printed
     result.input = input_file_identity(*in.file);
+    const OutputTarget target = examine_output_target(song.output);
+    result.target = target_name_of(target);
+    // A device or a FIFO is written where it is, so in turn.
+    if (target.facts.exists && !target.facts.ordinary)
+        return;
     discard_message_log();
     set_console_sink([&result](std::string_view text) {
         if (result.text.size() + text.size() > kHeldTextLimit)
@@ -67,7 +77,13 @@ void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamT
         result.text.append(text);
     });
     try {
-        result.image = convert_input(in, batch.config, batch.settings, buffers);
+        SongOutput output = create_output(result.input, song, target);
+        const std::vector<std::uint8_t> image = convert_input(in, batch.config, batch.settings, buffers);
+        if (!output.file.write(image.data(), image.size())) {
+            console_printf("ERROR! Unable to write %s\n", output.name.c_str());
+            fatal_exit();
+        }
+        result.output.emplace(std::move(output));
         result.usable = true;
     } catch (const FatalExit&) {
         result.usable = true;
@@ -77,12 +93,10 @@ void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamT
     }
     set_console_sink(nullptr);
     discard_message_log();
-    if (!result.usable || result.failed) {
+    if (!result.usable || result.failed)
         buffers = ChannelStreamTable();
-        result.image.clear();
-        if (!result.usable)
-            result.text.clear();
-    }
+    if (!result.usable)
+        result.text.clear();
 }
 
 void work(Batch& batch)
@@ -112,20 +126,20 @@ void work(Batch& batch)
 
 // Prints what the song printed when converted ahead and puts its output in
 // place, as converting it now would.
-SongResult settle(const Song& song, const Ahead& ahead)
+SongResult settle(Ahead& ahead)
 {
     SongResult result;
-    try {
-        SongOutput output = create_output(ahead.input, song);
-        console_print(ahead.text);
-        if (ahead.failed)
-            return result;
-        finish_output(output, ahead.image);
-        result.converted = true;
-        result.replaced_a_file = output.replaces;
-        result.replaced = output.replaced;
-    } catch (const FatalExit&) {
+    console_print(ahead.text);
+    if (ahead.failed)
+        return result;
+    SongOutput& output = *ahead.output;
+    if (!output.file.commit()) {
+        console_printf("ERROR! Unable to write %s\n", output.name.c_str());
+        return result;
     }
+    console_print("\n");
+    result.converted = true;
+    result.target = output.target;
     return result;
 }
 
@@ -152,14 +166,22 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
             batch.ready.wait(held, [&] { return batch.ahead[k].done; });
             ahead = std::move(batch.ahead[k]);
         }
-        // Converted ahead from an input that an earlier output has replaced
-        // since, or while this thread's log still holds messages that the
-        // song's first lines print (the configuration's warnings): converted
-        // again, now.
+        // Converted ahead from an input or towards an output that an earlier
+        // output may have replaced since, or while this thread's log still
+        // holds messages that the song's first lines print (the
+        // configuration's warnings): converted again, now.
         bool again = !ahead.usable || !message_log_is_empty();
-        for (std::size_t j = ahead.dealt_with_before; j < k && !again; ++j)
-            again = results[j].replaced_a_file && results[j].replaced == ahead.input;
-        results[k] = again ? convert_song(song, batch.config, batch.settings, buffers) : settle(song, ahead);
+        for (std::size_t j = ahead.dealt_with_before; j < k && !again; ++j) {
+            const TargetName& earlier = results[j].target;
+            again = results[j].converted && (may_be_one_file(earlier, ahead.target) ||
+                                             (earlier.exists && earlier.identity == ahead.input));
+        }
+        if (again) {
+            ahead.output.reset();
+            results[k] = convert_song(song, batch.config, batch.settings, buffers);
+        } else {
+            results[k] = settle(ahead);
+        }
         console_flush();
         if (results[k].converted)
             ++converted;
@@ -187,7 +209,11 @@ std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& c
                           const ConversionSettings& settings, const RunOptions& options)
 {
     if (options.jobs > 1 && songs.size() > 1) {
-        Batch batch(songs, config, settings, 2 * static_cast<std::size_t>(options.jobs));
+        // Each song converted ahead holds an unfinished output: no more of
+        // them than the interrupt clean-up keeps track of.
+        const std::size_t window = std::min<std::size_t>(2 * static_cast<std::size_t>(options.jobs),
+                                                         kUnfinishedOutputsTracked - 8);
+        Batch batch(songs, config, settings, window);
         return convert_in_parallel(batch, options);
     }
     ChannelStreamTable buffers;

@@ -1,8 +1,10 @@
 // Converts the songs of a run in order. A batch of several songs is
-// converted ahead on worker threads, up to one a core, while this thread
-// prints each song's text whole and in order and makes, writes and puts in
-// place each output in turn: what is printed and what is left on disk are
-// byte for byte what converting one song after the other gives.
+// converted ahead on worker threads, up to one a core, each output checked
+// and written beside its target, while this thread prints each song's text
+// whole and in order and puts each output in place in turn: what is printed
+// and what is left on disk are byte for byte what converting one song after
+// the other gives. A song whose input or output an earlier song's output
+// may have replaced since it was looked at is converted again in its turn.
 #pragma once
 
 #include <cstddef>

@@ -39,10 +39,31 @@ OpenInput open_input(const Song& song)
     return in;
 }
 
+TargetName target_name_of(const OutputTarget& target)
+{
+    TargetName name;
+    name.folded_name = target.path.substr(file_name_start(target.path));
+    for (char& c : name.folded_name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    name.exists = target.facts.exists;
+    name.identity = target.facts.identity;
+    return name;
+}
+
+bool may_be_one_file(const TargetName& a, const TargetName& b)
+{
+    return a.folded_name == b.folded_name || (a.exists && b.exists && a.identity == b.identity);
+}
+
 SongOutput create_output(const FileIdentity& input, const Song& song)
 {
+    return create_output(input, song, examine_output_target(song.output));
+}
+
+SongOutput create_output(const FileIdentity& input, const Song& song, const OutputTarget& target)
+{
     const std::string& output = song.output;
-    const OutputTarget target = examine_output_target(output);
     const FileFacts& existing = target.facts;
     if (existing.ordinary && existing.identity == input)
         fail("ERROR! Output file %s is the input file.\n", output);
@@ -56,7 +77,7 @@ SongOutput create_output(const FileIdentity& input, const Song& song)
         if (file_holds_midi_song(output))
             fail("ERROR! Output file %s is a MIDI file.\n", output);
     }
-    SongOutput made{WholeOutput(target), output, existing.ordinary, existing.identity};
+    SongOutput made{WholeOutput(target), output, target_name_of(target)};
     if (!made.file.is_open())
         fail(song.output_error, output);
     return made;
@@ -86,8 +107,7 @@ SongResult convert_song(const Song& song, const Configuration& config, const Con
         SongOutput output = create_output(input_file_identity(*in.file), song);
         finish_output(output, convert_input(in, config, settings, buffers));
         result.converted = true;
-        result.replaced_a_file = output.replaces;
-        result.replaced = output.replaced;
+        result.target = output.target;
     } catch (const FatalExit&) {
         buffers = ChannelStreamTable();
     } catch (const std::bad_alloc&) {

@@ -13,6 +13,18 @@
 #include "platform/platform.h"
 #include "platform/whole_output.h"
 
+// Which file an output's target is, to tell whether two songs write one
+// file: its last name (ASCII letters folded, for the file systems that fold
+// them) and, for a file that exists, its identity.
+struct TargetName {
+    std::string folded_name;
+    bool exists = false;
+    FileIdentity identity;
+};
+TargetName target_name_of(const OutputTarget& target);
+// True when the two may be one file.
+bool may_be_one_file(const TargetName& a, const TargetName& b);
+
 struct OpenInput {
     std::string path;
     std::shared_ptr<const InputFile> file;
@@ -30,16 +42,16 @@ OpenInput open_input(const Song& song);
 struct SongOutput {
     WholeOutput file;
     std::string name;
-    // The ordinary file it replaces, if any.
-    bool replaces = false;
-    FileIdentity replaced;
+    TargetName target;
 };
 
-// Makes the output of the song whose input is the file `input`. Neither the
-// input nor the configuration is ever overwritten, nor is any other Standard
-// MIDI File, nor a file that cannot be read to tell, nor a file behind
-// another user's link in a shared directory; each is refused with its
-// message, which ends the run.
+// Makes the output of the song whose input is the file `input` (the target
+// examined already, or examined here). Neither the input nor the
+// configuration is ever overwritten, nor is any other Standard MIDI File, nor
+// a file that cannot be read to tell, nor a file behind another user's link
+// in a shared directory; each is refused with its message, which ends the
+// run.
+SongOutput create_output(const FileIdentity& input, const Song& song, const OutputTarget& target);
 SongOutput create_output(const FileIdentity& input, const Song& song);
 
 // Converts the open input; the conversion prints its own lines.
@@ -53,8 +65,7 @@ void finish_output(SongOutput& output, const std::vector<std::uint8_t>& image);
 // What became of a song converted in full on this thread.
 struct SongResult {
     bool converted = false;
-    bool replaced_a_file = false;
-    FileIdentity replaced;
+    TargetName target;   // what its output put in place
 };
 
 // Every step of the song, printing as it goes (its "> %s" line excepted). A

@@ -133,9 +133,12 @@ bool standard_error_is_terminal();
 // it; nothing happens when no OpenMP runtime is loaded.
 void keep_openmp_on_one_thread();
 
-// Starts a thread for work that touches no file being written: interrupts
-// never reach it, so the clean-up of unfinished outputs always runs on the
-// thread that makes and completes them.
+// How many unfinished outputs the interrupt clean-up keeps track of at once.
+constexpr int kUnfinishedOutputsTracked = 128;
+
+// Starts a thread that interrupts never reach: the clean-up of unfinished
+// outputs runs on the thread that started the workers, whichever thread
+// made them.
 std::thread start_worker_thread(std::function<void()> work);
 // A shared library loaded while the program runs, by its file name as the
 // system's loader finds it, and never unloaded: nullptr when it cannot be

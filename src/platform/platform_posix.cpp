@@ -21,10 +21,12 @@
 namespace {
 // Outputs not yet complete, for the interrupt handler: a fixed table, since
 // a signal handler may neither allocate nor lock.
-constexpr int kPendingSlots = 4;
+// An entry is taken by one thread (1), filled, then marked for the handler
+// (2); lock-free atomics are safe in a handler.
+constexpr int kPendingSlots = kUnfinishedOutputsTracked;
 constexpr std::size_t kPendingPathSize = 4096;
 struct PendingOutput {
-    volatile std::sig_atomic_t active;
+    std::atomic<int> active;
     char path[kPendingPathSize];
 };
 PendingOutput g_pending[kPendingSlots];
@@ -45,6 +47,14 @@ const int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
 #endif
 };
 
+// Worker threads go on making outputs while the handler runs (on another
+// thread: they take no signal but their own faults): once it has begun they
+// make no new one, and it waits for those they are making to be entered.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_being_made{0};
+thread_local bool t_worker = false;
+thread_local bool t_making = false;   // a worker counted in g_being_made
+
 // What each signal did before the clean-up took it over (a sanitizer's
 // handler, say), given back when the signal comes.
 struct sigaction g_before[NSIG];
@@ -61,8 +71,12 @@ void add_interrupts(sigset_t& set)
 
 extern "C" void remove_pending_outputs(int sig, siginfo_t* info, void*)
 {
+    g_ending.store(true);
+    const int own = t_making ? 1 : 0;   // a worker's own fault while it makes one
+    while (g_being_made.load() > own) {
+    }
     for (PendingOutput& p : g_pending)
-        if (p.active)
+        if (p.active.load() == 2)
             unlink(p.path);
     sigaction(sig, &g_before[sig], nullptr);
     // A fault the program itself caused comes again when the handler returns,
@@ -83,12 +97,11 @@ int enter_pending(const std::string& path)
     if (path.size() >= kPendingPathSize)
         return -1;
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (!g_pending[i].active) {
+        int free = 0;
+        if (g_pending[i].active.compare_exchange_strong(free, 1)) {
             path.copy(g_pending[i].path, path.size());
             g_pending[i].path[path.size()] = '\0';
-            // The name is complete before the handler can see the entry.
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            g_pending[i].active = 1;
+            g_pending[i].active.store(2);   // the name is complete before the handler can see it
             return i;
         }
     }
@@ -98,7 +111,7 @@ int enter_pending(const std::string& path)
 void leave_pending(int slot)
 {
     if (slot >= 0)
-        g_pending[slot].active = 0;
+        g_pending[slot].active.store(0);
 }
 
 // Process constants, asked once.
@@ -166,18 +179,28 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size)
 // Creates the hidden file beside `target` that will replace it.
 int create_beside(const std::string& target, mode_t mode, std::string& made, int& slot)
 {
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};   // outputs are made on several threads
     const std::size_t start = file_name_start(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = target.substr(0, start) + "." + target.substr(start, kHiddenNameKept) + "." +
                std::to_string(process_id()) + "-" + std::to_string(++serial);
-        slot = enter_pending(made);
-        int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        t_making = t_worker;
+        if (t_worker)
+            g_being_made.fetch_add(1);
+        int fd = -1;
+        if (!g_ending.load()) {
+            slot = enter_pending(made);
+            fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        }
+        const int error = errno;
+        if (t_worker)
+            g_being_made.fetch_sub(1);
+        t_making = false;
         if (fd >= 0)
             return fd;
         leave_pending(slot);
         slot = -1;
-        if (errno != EEXIST)
+        if (g_ending.load() || error != EEXIST)
             return -1;
     }
     return -1;
@@ -552,6 +575,9 @@ void keep_openmp_on_one_thread()
 
 std::thread start_worker_thread(std::function<void()> work)
 {
+    // Asking for the umask sets it for a moment: done before any other
+    // thread may be making a file.
+    process_umask();
     // The new thread inherits the mask, so no interrupt reaches it even
     // before its first instruction.
     // A fault of its own still reaches it: a blocked one would end the
@@ -562,7 +588,10 @@ std::thread start_worker_thread(std::function<void()> work)
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &before);
-    std::thread thread(std::move(work));
+    std::thread thread([work = std::move(work)] {
+        t_worker = true;
+        work();
+    });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;
 }

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -99,18 +100,28 @@ struct BinaryConsole {
 const BinaryConsole binary_console;
 
 // Outputs not yet complete, for the console break handler, which runs on a
-// thread of its own: entries are only set whole before they are marked.
-constexpr int kPendingSlots = 4;
+// thread of its own: an entry is taken by one thread (1), filled, then
+// marked for the handler (2).
+constexpr int kPendingSlots = kUnfinishedOutputsTracked;
 struct PendingOutput {
     volatile LONG active;
     char path[MAX_PATH + 1];
 };
 PendingOutput g_pending[kPendingSlots];
 
+// The handler runs on a thread of its own while the program's threads go on
+// making outputs: once it has begun they make no new one, and it waits for
+// those being made to be entered.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_being_made{0};
+
 BOOL WINAPI remove_pending_outputs(DWORD)
 {
+    g_ending.store(true);
+    while (g_being_made.load() != 0) {
+    }
     for (PendingOutput& p : g_pending)
-        if (p.active)
+        if (p.active == 2)
             DeleteFileA(p.path);
     return FALSE;   // the default handler then ends the program
 }
@@ -120,10 +131,10 @@ int enter_pending(const std::string& path)
     if (path.size() > MAX_PATH)
         return -1;
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (!g_pending[i].active) {
+        if (InterlockedCompareExchange(&g_pending[i].active, 1, 0) == 0) {
             path.copy(g_pending[i].path, path.size());
             g_pending[i].path[path.size()] = '\0';
-            InterlockedExchange(&g_pending[i].active, 1);
+            InterlockedExchange(&g_pending[i].active, 2);
             return i;
         }
     }
@@ -267,16 +278,26 @@ PlatformFile* create_output_file(const OutputTarget& target)
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return nullptr;
     }
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};   // outputs are made on several threads
     const std::size_t start = file_name_start(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string made = path.substr(0, start) + "." + path.substr(start, kHiddenNameKept) + "." +
                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-        HANDLE handle = CreateFileA(made.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        g_being_made.fetch_add(1);
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        DWORD error = ERROR_OPERATION_ABORTED;
+        int slot = -1;
+        if (!g_ending.load()) {
+            handle = CreateFileA(made.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            error = GetLastError();
+            if (handle != INVALID_HANDLE_VALUE)
+                slot = enter_pending(made);
+        }
+        g_being_made.fetch_sub(1);
         if (handle != INVALID_HANDLE_VALUE)
-            return new PlatformFile{handle, {}, false, false, made, path, enter_pending(made)};
-        if (GetLastError() != ERROR_FILE_EXISTS)
+            return new PlatformFile{handle, {}, false, false, made, path, slot};
+        if (error != ERROR_FILE_EXISTS)
             return nullptr;
     }
     return nullptr;

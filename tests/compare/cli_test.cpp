@@ -243,3 +243,56 @@ TEST(CompareCommand, JsonNamesSurviveAParse)
                    "efbfbd74efbfbd e974e9\n");
 }
 }
+
+namespace {
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(SvgAgainstSong, DrawsTheComparisonsFindingsOrSaysWhyNot)
+{
+    TempDir dir;
+    TrackBuilder cut = named_track("Piano");
+    cut.event(0, {0x90, 60, 100}).event(1, {0x80, 60, 0}).event(95, {0x90, 64, 100}).event(96, {0x80, 64, 0}).end();
+    const Bytes song = song_of({cut});
+    dir.write("cut.mid", song);
+    dir.write("cut.fm", convert_song(song));
+    Outcome run = rzkdump(dir, {"--svg", "roll.svg", "cut.fm", "--song", "cut.mid"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Bytes svg_bytes = dir.read("roll.svg");
+    const std::string svg(svg_bytes.begin(), svg_bytes.end());
+    EXPECT_EQ(occurrences(svg, "class=\"ghost\""), 1u);
+    EXPECT_NE(svg.find("against cut.mid"), std::string::npos);
+    EXPECT_EQ(rzkdump(dir, {"--svg", "plain.svg", "cut.fm"}).status, 0);
+    const Bytes plain = dir.read("plain.svg");
+    EXPECT_EQ(occurrences(std::string(plain.begin(), plain.end()), "class=\"ghost\""), 0u);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--svg", "x.svg", "cut.fm", "--song", "nothing.mid"}, 1, "rzkdump: nothing.mid: no such file\n"},
+        {{"--svg", "x.svg", "cut.fm", "--song", "cut.fm"}, 1,
+         "rzkdump: cut.fm is an .fm file; give the Standard MIDI File it was converted from\n"},
+        {{"--svg", "cut.mid", "cut.fm", "--song", "cut.mid"}, 1,
+         "rzkdump: cut.mid: the output is the input file; nothing written\n"},
+        {{"--midi", "x.mid", "cut.fm", "--song", "cut.mid"}, 2, "rzkdump: --song goes with --svg\nTry 'rzkdump --help'.\n"},
+        {{"--svg", "x.svg", "cut.fm", "--config", "rzk.cfg"}, 2,
+         "rzkdump: --config goes with --midi, --wav, --song or --compare\nTry 'rzkdump --help'.\n"},
+        {{"--compare", "cut.mid", "cut.fm", "--song", "cut.mid"}, 2,
+         "rzkdump: unknown option '--song' with --compare\nTry 'rzkdump --help'.\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome bad = rzkdump(dir, c.args);
+        EXPECT_EQ(bad.status, c.status) << c.err;
+        EXPECT_EQ(bad.err, c.err);
+        EXPECT_FALSE(dir.exists("x.svg")) << c.err;
+    }
+}
+}

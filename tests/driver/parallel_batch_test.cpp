@@ -78,6 +78,28 @@ TEST(ParallelBatch, PrintsAndLeavesExactlyWhatTheSerialRunDoes)
     }
 }
 
+// The configuration's warnings wait in the log for the first song's first
+// lines, whichever thread converts it.
+TEST(ParallelBatch, TheConfigurationsWarningsStayWithTheFirstSong)
+{
+    const std::string config = "*program 1 0 1 0 0 0\n*drum 1 1 35 0 64 1 5 36 0 64\n";
+    std::vector<RunResult> runs;
+    std::vector<std::map<std::string, Bytes>> files;
+    for (const std::string& jobs : {kSerial, kParallel}) {
+        TempDir dir;
+        dir.write_text("rzk.cfg", config);
+        for (int k = 0; k < 20; ++k)
+            dir.write(song_name(k), tune(40 + k, 1 + k % 3));
+        runs.push_back(run_ostrel(dir, {"*.mid"}, {jobs}));
+        files.push_back(snapshot(dir));
+    }
+    const std::string start = kBanner + "> s000.mid\nsomething wrong in def. file at prog:[0%]envelope\n";
+    EXPECT_EQ(runs[0].output.substr(0, start.size()), start);
+    EXPECT_EQ(runs[1].output, runs[0].output);
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(files[1], files[0]);
+}
+
 // A song whose input an earlier song's output replaces reads what that
 // output wrote, though the song was converted ahead from the older file.
 TEST(ParallelBatch, AnInputReplacedByAnEarlierOutputIsReadAsReplaced)
@@ -114,16 +136,15 @@ TEST(ParallelBatch, AnInterruptLeavesTheEarlierOutputsWholeAndNothingHidden)
     StartOptions options;
     options.env = {kParallel};
     Started run = start_program(dir.path, OSTREL_BINARY, {"*.mid"}, options);
-    // The hidden file of the chatty song's output: the songs before it are
-    // done with.
-    bool hidden = false;
-    for (int i = 0; i < 1000 && !hidden; ++i) {
-        for (const std::string& name : dir.listing())
-            hidden = hidden || name.compare(0, 8, ".s100.fm") == 0;
-        if (!hidden)
+    // The output of the song before the chatty one in place: the songs
+    // after it are converted ahead, their outputs written but hidden.
+    bool reached = false;
+    for (int i = 0; i < 1000 && !reached; ++i) {
+        reached = dir.exists(output_name(99));
+        if (!reached)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(reached);
     kill(run.pid, SIGTERM);
     RunResult result = finish_program(run);
     EXPECT_EQ(result.signal, SIGTERM);

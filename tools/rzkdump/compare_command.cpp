@@ -7,6 +7,7 @@
 #include "compare/compare_error.h"
 #include "compare/report_json.h"
 #include "compare/report_text.h"
+#include "compare/roll_findings.h"
 #include "configuration.h"
 #include "inputs.h"
 #include "options.h"
@@ -46,4 +47,23 @@ int run_compare(const CommandLine& line)
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         return failure("standard output cannot be written");
     return has_option(line, "--strict") && has_strict_findings(report) ? kStrictFindings : kOk;
+}
+
+bool song_marks(const CommandLine& line, const FmBytes& fm, const LoadedConfiguration& config, RollMarks& marks)
+{
+    CompareInput input;
+    input.song_path = option_value(line, "--song");
+    input.fm_path = line.files.front();
+    input.fm = fm;
+    input.config_path = config.path;
+    input.config = config.tables.get();
+    if (!read_song_input(input.song_path, kLargestSong, input.song))
+        return false;
+    try {
+        marks = roll_marks(compare_song(input));
+    } catch (const CompareError& e) {
+        failure(e.what());
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channel_selection.h"
+#include "compare_command.h"
 #include "configuration.h"
 #include "inputs.h"
 #include "platform/platform.h"
@@ -113,9 +114,9 @@ std::string render_midi(const FmBytes& file, const ExportInputs& inputs)
     return std::string(midi.begin(), midi.end());
 }
 
-std::string render_svg(const FmBytes& file, const ExportInputs&)
+std::string render_svg(const FmBytes& file, const ExportInputs& inputs)
 {
-    return export_svg(file);
+    return export_svg(file, inputs.voices, inputs.marks);
 }
 
 // Before any file is made: the music, its length and the SoundFont; the
@@ -143,9 +144,9 @@ int run_exports(const CommandLine& line)
     if ((given_roles(line) & kReadsConfig) && !load_configuration(line, true, config))
         return kBadFile;
     const VoiceMap voices = config.tables ? voice_map_of(*config.tables) : VoiceMap();
-    config.tables.reset();
+    const std::string song = option_value(line, "--song");
     std::vector<std::string> inputs = line.files;
-    for (const std::string& other : {soundfont, config.path})
+    for (const std::string& other : {soundfont, config.path, song})
         if (!other.empty())
             inputs.push_back(other);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -161,7 +162,11 @@ int run_exports(const CommandLine& line)
         return kBadFile;
     const std::vector<bool> silenced =
         silenced_channels(bytes, option_value(line, "--parts"), option_value(line, "--mute"));
-    const ExportInputs with{line, voices, soundfont, silenced, wav};
+    RollMarks marks;
+    if (!song.empty() && !song_marks(line, bytes, config, marks))
+        return kBadFile;
+    config.tables.reset();
+    const ExportInputs with{line, voices, soundfont, silenced, wav, song.empty() ? nullptr : &marks};
     try {
         for (Output& o : outputs)
             o.bytes = o.row->output(bytes, with);

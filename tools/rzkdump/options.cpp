@@ -35,6 +35,7 @@ const std::vector<OptionRow> kOptions = {
      "in the same way and used when it is found; --config none\n"
      "reads none. A line on standard error names the file used\n"
      "(with --compare, the report's heading names it, or none).\n"
+     "--compare and --svg with --song compare with it.\n"
      "--midi and --wav map the voices back as the configuration\n"
      "chose them: each melodic voice to the first program with its\n"
      "PCM number and envelope, its note bytes to keys by the\n"
@@ -74,16 +75,29 @@ const std::vector<OptionRow> kOptions = {
      "lists the names there are.\n"},
     {"--mute", "LIST", "a list of channels", 0, kPlaysParts, nullptr,
      "plays every channel but those LIST names (after --parts).\n"},
-    {"--svg", "OUT.svg", "an output file name", kWritesFile, 0, render_svg,
-     "draws a piano roll: systems of 8 bars, one lane per\n"
-     "channel with its number, part name and voice (drum lanes\n"
-     "with the drum's name and the PCM file of its voice), a\n"
-     "pitch axis, bar numbers and a legend.\n"
+    {"--svg", "OUT.svg", "an output file name", kWritesFile | kDrawsRoll, 0, render_svg,
+     "draws a piano roll: systems of 8 bars, one lane for the\n"
+     "melodic channels of each part, labelled with its MIDI\n"
+     "channels (as --midi gives them) and name, on a pitch axis\n"
+     "of 3 pixels a semitone with the C of every octave named,\n"
+     "so chords and melodies keep their shape; one lane for its\n"
+     "drum channels, a row a drum (its name and PCM file);\n"
+     "parts without notes named under the legend.\n"
      "All play every pass of the repeats. A playback that needs\n"
      "more than 20000000 items played in repeat sections, more\n"
      "than 1114112 notes, events and text bytes (no file that\n"
      "the converter writes needs that many), or more than\n"
      "1099511627776 ticks is refused, and nothing is written.\n"},
+    {"--song", "SONG.mid", "a MIDI file name", kReadsConfig, kDrawsRoll, nullptr,
+     "the song the .fm file was converted from, compared with\n"
+     "it as --compare does (with --config, looked up the same\n"
+     "way): the piano roll then shows the song's notes that the\n"
+     "file drops as outlined ghosts where the song has them,\n"
+     "moved starts as a line from the written start to the\n"
+     "played one, keys folded by octaves as a cross at the\n"
+     "written pitch, and the song's markers and cue points as\n"
+     "labels on the time axis; the legend counts each. Of each\n"
+     "kind, the first 1000 the comparison lists are drawn.\n"},
     {"--force", nullptr, nullptr, 0, kWritesFile, nullptr,
      "lets --midi, --svg and --wav replace an existing Standard\n"
      "MIDI File or .fm file, which they otherwise refuse to (as\n"

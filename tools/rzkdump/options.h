@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rzk/fm_image.h"
+#include "rzk/roll_marks.h"
 #include "rzk/voice_map.h"
 
 constexpr int kOk = 0;
@@ -26,6 +27,7 @@ enum Role : unsigned {
     kShowsHelp = 1u << 5,
     kShowsVersion = 1u << 6,
     kPlaysParts = 1u << 7,        // plays the channels --parts and --mute choose
+    kDrawsRoll = 1u << 8,         // the piano roll, which a song's comparison can mark
 };
 
 struct CommandLine;
@@ -38,6 +40,7 @@ struct ExportInputs {
     const std::string& soundfont;  // empty unless the export reads one
     const std::vector<bool>& silenced;   // the channels --parts and --mute leave out
     WavJob& wav;                   // the sound, rendered as it is written
+    const RollMarks* marks;        // the song's comparison for the piano roll; nullptr without --song
 };
 // The bytes of an export's output; throws FmError for a file it cannot render.
 using ExportRenderer = std::string (*)(const FmBytes& file, const ExportInputs& inputs);

@@ -116,6 +116,8 @@ struct ConverterState {
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
+    // What the two sends add to every level, made when either changes.
+    std::int16_t send_offset = 0;
     // The registered or non-registered parameter selected for data entry.
     std::int16_t parameter_lsb = 0;
     std::int16_t parameter_msb = 0;

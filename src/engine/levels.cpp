@@ -79,11 +79,6 @@ CubeRootSteps make_cube_root_steps()
     return steps;
 }
 
-std::int32_t sends(const ConverterState& st)
-{
-    return st.reverb_send / 50 + st.chorus_send / 23;
-}
-
 // The level operand is one byte: switches and offsets far enough out would
 // wrap a level into the opposite end of the scale, so it stops at either end.
 std::int16_t scaled_level(std::int32_t t)
@@ -126,11 +121,18 @@ std::int32_t curve_of_product(std::int32_t product)
     return steps.bent[tabled_step(steps, product)];
 }
 
+void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus)
+{
+    st.reverb_send = reverb;
+    st.chorus_send = chorus;
+    st.send_offset = static_cast<std::int16_t>(reverb / 50 + chorus / 23);
+}
+
 std::int16_t melodic_level(Conversion& cv, int slot)
 {
     std::int32_t c = curve_of_slot(cv, slot);
     const ConverterState& st = cv.state;
-    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + sends(st) - 4;
+    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + st.send_offset - 4;
     return scaled_level(t);
 }
 
@@ -140,6 +142,6 @@ std::int16_t drum_level(Conversion& cv, int slot, int key)
     const ConverterState& st = cv.state;
     int set = drum_set_for_program(cv.config, st.track_program);
     std::int32_t t = c + drum_key_row(cv.config, set, key).level_offset + st.main_volume + st.drum_volume
-                     + sends(st) - 2;
+                     + st.send_offset - 2;
     return scaled_level(t);
 }

@@ -8,6 +8,7 @@
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
 #include "engine/drum_notes.h"
+#include "engine/levels.h"
 #include "engine/melodic_notes.h"
 #include "engine/meta_events.h"
 #include "engine/preamble.h"
@@ -66,8 +67,7 @@ void start_track(Conversion& cv)
     st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
     st.drum_track = false;
-    st.reverb_send = 0;
-    st.chorus_send = 0;
+    set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
     cv.slots = SlotTable{};

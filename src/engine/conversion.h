@@ -59,6 +59,10 @@ struct Slot {
     std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
     std::int32_t output_time_scaled = 0;
+    // The last volume x expression x velocity product and its level curve
+    // value: the notes of a slot mostly repeat it.
+    std::int32_t curve_product = 0;
+    std::int32_t curve = 0;
     // The default length first, then the two most recent short waits.
     std::array<std::int32_t, 3> wait_history{fm_limits::kInitialDefaultLength, fm_limits::kInitialDefaultLength,
                                                 fm_limits::kInitialDefaultLength};

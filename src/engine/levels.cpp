@@ -19,7 +19,11 @@ std::int32_t curve_of_slot(Conversion& cv, int slot)
     std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
     // Only a data byte cut off by the end of the file can make the product
     // negative; such a conversion is about to fail, and counts it as silence.
-    return curve_of_product(product);
+    if (product != s.curve_product) {
+        s.curve_product = product;
+        s.curve = curve_of_product(product);
+    }
+    return s.curve;
 }
 
 std::int32_t power_step(std::int32_t product)

@@ -80,11 +80,10 @@ void start_track(Conversion& cv)
 
 void dispatch_channel_event(Conversion& cv, int status)
 {
-    const bool drums = is_drum_channel(cv.state, (status & 0x0F) + 1);
     switch (status & 0xF0) {
     case midi::kNoteOff:
     case midi::kNoteOn:
-        if (drums)
+        if (is_drum_channel(cv.state, (status & 0x0F) + 1))
             handle_drum_notes(cv, status);
         else
             handle_melodic_notes(cv, status);

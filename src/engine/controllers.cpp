@@ -81,10 +81,10 @@ void control_change_event(Conversion& cv, int, int controller, int value)
         set_sustain_pedal(cv, value);
         break;
     case midi::ControllerUse::ReverbSend:
-        st.reverb_send = v;
+        set_sends(st, v, st.chorus_send);
         break;
     case midi::ControllerUse::ChorusSend:
-        st.chorus_send = v;
+        set_sends(st, st.reverb_send, v);
         break;
     case midi::ControllerUse::DataEntry:
         // Data entry sets the bend range only while the pitch-bend sensitivity

@@ -59,6 +59,10 @@ struct Slot {
     std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
     std::int32_t output_time_scaled = 0;
+    // The last volume x expression x velocity product and its level curve
+    // value: the notes of a slot mostly repeat it.
+    std::int32_t curve_product = 0;
+    std::int32_t curve = 0;
     // The default length first, then the two most recent short waits.
     std::array<std::int32_t, 3> wait_history{fm_limits::kInitialDefaultLength, fm_limits::kInitialDefaultLength,
                                                 fm_limits::kInitialDefaultLength};
@@ -116,6 +120,8 @@ struct ConverterState {
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
+    // What the two sends add to every level, made when either changes.
+    std::int16_t send_offset = 0;
     // The registered or non-registered parameter selected for data entry.
     std::int16_t parameter_lsb = 0;
     std::int16_t parameter_msb = 0;

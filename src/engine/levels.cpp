@@ -19,8 +19,11 @@ std::int32_t curve_of_slot(Conversion& cv, int slot)
     std::int32_t product = static_cast<std::int32_t>(s.volume) * s.expression * s.velocity;
     // Only a data byte cut off by the end of the file can make the product
     // negative; such a conversion is about to fail, and counts it as silence.
-    std::int32_t f = cube_root_step(product);
-    return (-(f * f)) / 202 + (f * 821) / 504;
+    if (product != s.curve_product) {
+        s.curve_product = product;
+        s.curve = curve_of_product(product);
+    }
+    return s.curve;
 }
 
 std::int32_t power_step(std::int32_t product)
@@ -54,14 +57,23 @@ std::vector<std::int32_t> make_step_starts()
 // from which a product's own step is a few starts further at most.
 constexpr int kBlockShift = 10;
 
+// The quadratic bend of a step into the curve value.
+std::int32_t bent_step(std::int32_t f)
+{
+    return (-(f * f)) / 202 + (f * 821) / 504;
+}
+
 struct CubeRootSteps {
     std::vector<std::int32_t> first;
     std::vector<std::uint8_t> at_block;
+    std::vector<std::int32_t> bent;   // bent_step of every tabled step, made once
 };
 
 CubeRootSteps make_cube_root_steps()
 {
-    CubeRootSteps steps{make_step_starts(), {}};
+    CubeRootSteps steps{make_step_starts(), {}, {}};
+    for (std::int32_t f = 0; f <= static_cast<std::int32_t>(steps.first.size()); ++f)
+        steps.bent.push_back(bent_step(f));
     std::size_t step = 0;
     for (std::int32_t block = 0; block <= (kTabledProduct >> kBlockShift); ++block) {
         while (step < steps.first.size() && steps.first[step] <= (block << kBlockShift))
@@ -69,11 +81,6 @@ CubeRootSteps make_cube_root_steps()
         steps.at_block.push_back(static_cast<std::uint8_t>(step));
     }
     return steps;
-}
-
-std::int32_t sends(const ConverterState& st)
-{
-    return st.reverb_send / 50 + st.chorus_send / 23;
 }
 
 // The level operand is one byte: switches and offsets far enough out would
@@ -85,24 +92,51 @@ std::int16_t scaled_level(std::int32_t t)
 }
 }
 
+namespace {
+const CubeRootSteps& cube_root_steps()
+{
+    static const CubeRootSteps steps = make_cube_root_steps();
+    return steps;
+}
+
+std::size_t tabled_step(const CubeRootSteps& steps, std::int32_t product)
+{
+    std::size_t step = steps.at_block[static_cast<std::size_t>(product >> kBlockShift)];
+    while (step < steps.first.size() && steps.first[step] <= product)
+        ++step;
+    return step;
+}
+}
+
 std::int32_t cube_root_step(std::int32_t product)
 {
     if (product <= 0)
         return 0;
     if (product > kTabledProduct)
         return power_step(product);
-    static const CubeRootSteps steps = make_cube_root_steps();
-    std::size_t step = steps.at_block[static_cast<std::size_t>(product >> kBlockShift)];
-    while (step < steps.first.size() && steps.first[step] <= product)
-        ++step;
-    return static_cast<std::int32_t>(step);
+    return static_cast<std::int32_t>(tabled_step(cube_root_steps(), product));
+}
+
+std::int32_t curve_of_product(std::int32_t product)
+{
+    if (product <= 0 || product > kTabledProduct)
+        return bent_step(cube_root_step(product));
+    const CubeRootSteps& steps = cube_root_steps();
+    return steps.bent[tabled_step(steps, product)];
+}
+
+void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus)
+{
+    st.reverb_send = reverb;
+    st.chorus_send = chorus;
+    st.send_offset = static_cast<std::int16_t>(reverb / 50 + chorus / 23);
 }
 
 std::int16_t melodic_level(Conversion& cv, int slot)
 {
     std::int32_t c = curve_of_slot(cv, slot);
     const ConverterState& st = cv.state;
-    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + sends(st) - 4;
+    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + st.send_offset - 4;
     return scaled_level(t);
 }
 
@@ -112,6 +146,6 @@ std::int16_t drum_level(Conversion& cv, int slot, int key)
     const ConverterState& st = cv.state;
     int set = drum_set_for_program(cv.config, st.track_program);
     std::int32_t t = c + drum_key_row(cv.config, set, key).level_offset + st.main_volume + st.drum_volume
-                     + sends(st) - 2;
+                     + st.send_offset - 2;
     return scaled_level(t);
 }

@@ -13,6 +13,11 @@
 // once with pow itself; larger ones, which no song gives, call pow.
 constexpr std::int32_t kTabledProduct = 255 * 255 * 255;
 std::int32_t cube_root_step(std::int32_t product);
+// The step of the product bent by the quadratic curve.
+std::int32_t curve_of_product(std::int32_t product);
+
+// Controllers 91 and 93 of the track.
+void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus);
 
 std::int16_t melodic_level(Conversion& cv, int slot);
 std::int16_t drum_level(Conversion& cv, int slot, int key);

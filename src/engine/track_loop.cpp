@@ -8,6 +8,7 @@
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
 #include "engine/drum_notes.h"
+#include "engine/levels.h"
 #include "engine/melodic_notes.h"
 #include "engine/meta_events.h"
 #include "engine/preamble.h"
@@ -66,8 +67,7 @@ void start_track(Conversion& cv)
     st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
     st.drum_track = false;
-    st.reverb_send = 0;
-    st.chorus_send = 0;
+    set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
     cv.slots = SlotTable{};
@@ -80,11 +80,10 @@ void start_track(Conversion& cv)
 
 void dispatch_channel_event(Conversion& cv, int status)
 {
-    const bool drums = is_drum_channel(cv.state, (status & 0x0F) + 1);
     switch (status & 0xF0) {
     case midi::kNoteOff:
     case midi::kNoteOn:
-        if (drums)
+        if (is_drum_channel(cv.state, (status & 0x0F) + 1))
             handle_drum_notes(cv, status);
         else
             handle_melodic_notes(cv, status);

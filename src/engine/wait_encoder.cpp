@@ -6,11 +6,6 @@
 #include "output/command_bytes.h"
 
 namespace {
-std::uint8_t with_default_length(std::uint8_t item)
-{
-    return static_cast<std::uint8_t>(item + cmd::kDefaultLengthFlag);
-}
-
 // Returns true when the wait was written in a default-length form.
 bool write_short_wait(Conversion& cv, std::int32_t wait, int slot)
 {
@@ -79,7 +74,7 @@ void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
 }
 }
 
-void emit_wait(Conversion& cv, std::int32_t wait, int slot)
+void emit_other_wait(Conversion& cv, std::int32_t wait, int slot)
 {
     if (wait == 0) {
         drop_last_stream_byte(cv, slot);

@@ -112,8 +112,10 @@ int read_byte_slow(SmfReader& reader);
 // 0..255, or -1 at the end.
 inline int read_byte(SmfReader& reader)
 {
-    const std::int64_t at = reader.pos - reader.span.start;
-    if (at >= 0 && at < reader.span.size) {
+    // One unsigned compare: a position before the span wraps to a large
+    // offset and fails it as one past its end does.
+    const std::uint64_t at = static_cast<std::uint64_t>(reader.pos) - static_cast<std::uint64_t>(reader.span.start);
+    if (at < static_cast<std::uint64_t>(reader.span.size)) {
         ++reader.pos;
         return reader.span.bytes[at];
     }

@@ -104,8 +104,7 @@ TEST_P(Offsets, ShiftTheLevel)
     ConverterState& st = bench.cv->state;
     st.main_volume = static_cast<std::int16_t>(c.main_volume);
     st.drum_volume = static_cast<std::int16_t>(c.drum_volume);
-    st.reverb_send = static_cast<std::int16_t>(c.reverb_send);
-    st.chorus_send = static_cast<std::int16_t>(c.chorus_send);
+    set_sends(st, static_cast<std::int16_t>(c.reverb_send), static_cast<std::int16_t>(c.chorus_send));
     bench.set_slot(110, 127, 100);
     EXPECT_EQ(melodic_level(*bench.cv, 0), c.melodic) << c.name;
     EXPECT_EQ(drum_level(*bench.cv, 0, 36), c.drum) << c.name;

@@ -199,7 +199,10 @@ TEST(FmPreviewConfig, FindsTheConfigurationAsTheConverterDoes)
         args.insert(args.end(), {"--midi", "preview.mid", "demo.fm"});
         RunResult run = run_rzkdump(dir, args, options);
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.error;
-        const std::string used = !c.used ? "" : std::string(c.used) == "PATH" ? on_path.file("rzk.cfg") : c.used;
+        // The Windows build, run through wine, joins a PATH directory and the
+        // name with its own separator.
+        const std::string along_path = on_path.path + (programs_run_natively() ? "/" : "\\") + "rzk.cfg";
+        const std::string used = !c.used ? "" : std::string(c.used) == "PATH" ? along_path : c.used;
         EXPECT_EQ(run.error, c.used ? "rzkdump: configuration: " + used + "\n" : "") << c.what;
         EXPECT_EQ(dir.read("preview.mid"), reference.read(c.used ? "with.mid" : "without.mid")) << c.what;
     }

@@ -7,6 +7,8 @@ import { format_time } from './text.js';
 const kBundledSoundFont = 'soundfont/TimGM6mb.sf2';
 // A peak below this (about -90 dBFS) is silence.
 const kSilence = 1 / 32768;
+// The highest peak a preview is played at: -1 dBFS.
+const kHighestPeak = 10 ** (-1 / 20);
 
 export class Player {
   constructor(elements) {
@@ -141,9 +143,19 @@ export class Player {
         const v = Math.abs(channel[i]);
         if (v > peak) peak = v;
       }
+    // As rzkdump --wav does: a rendering louder than -1 dBFS is scaled to
+    // peak there, so that the preview never clips.
+    const gain = peak > kHighestPeak ? kHighestPeak / peak : 1;
+    if (gain !== 1)
+      for (const channel of [left, right])
+        for (let i = 0; i < channel.length; i++) channel[i] *= gain;
     this.rendering = { left, right, sampleRate, seconds: left.length / sampleRate, peak };
-    const level = peak < kSilence ? 'silent' : `peak ${(20 * Math.log10(peak)).toFixed(1)} dBFS`;
+    const level = peak < kSilence ? 'silent'
+      : gain === 1 ? `peak ${(20 * Math.log10(peak)).toFixed(1)} dBFS`
+      : `peak -1.0 dBFS, gain ${(20 * Math.log10(gain)).toFixed(1)} dB (scaled to peak at -1 dBFS)`;
+    // The rendering's own peak, before any gain: what tells a silent part.
     this.el.status.dataset.peak = String(peak);
+    this.el.status.dataset.gain = String(gain);
     this.set_status(`${format_time(this.rendering.seconds)} rendered in ${(message.milliseconds / 1000).toFixed(1)} s,` +
                     ` ${level}`, 'rendered');
     this.offset = Math.min(this.offset, this.rendering.seconds);

@@ -284,6 +284,26 @@ test('a converter that cannot start is said so, and a song dropped then does not
   }
 });
 
+describe('a loud song', () => {
+  const song = realworld_songs().find((s) => s.name === 'no_work_song_redfarn.mid');
+  let browser;
+  before(async () => { browser = await open_page(); });
+  after(async () => { await browser.close(); });
+
+  test('its preview is scaled to peak at -1 dBFS, as rzkdump --wav scales it, and never clips',
+       { skip: !song && 'the real-world set was not fetched' }, async () => {
+    const { page } = browser;
+    await drop_files(page, [song]);
+    await wait_all_converted(page);
+    const peak = await peak_after(page, async () => {});
+    const gain = Number(await page.getAttribute('#player-status', 'data-gain'));
+    // The synthesizer renders this song past full scale.
+    assert.ok(peak > 1, `peak ${peak}`);
+    assert.ok(Math.abs(peak * gain - 10 ** (-1 / 20)) < 1e-6, `peak ${peak} at gain ${gain}`);
+    assert.match(await page.textContent('#player-status'), /peak -1\.0 dBFS, gain -\d+\.\d dB \(scaled to peak at -1 dBFS\)/);
+  });
+});
+
 describe('a long conversion', () => {
   let browser;
   before(async () => { browser = await open_page(); });

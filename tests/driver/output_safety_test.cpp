@@ -357,7 +357,11 @@ TEST(OutputSafety, EveryTerminatingSignalRemovesTheUnfinishedOutput)
         kill(run.pid, sig);
         RunResult result = finish_program(run);
         EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.signal, sig);
+        // A sanitizer reports a SEGV or BUS as a fault of its own and ends the
+        // program with its own status; the clean-up must have run all the same.
+        if (!programs_have_sanitizers() || (sig != SIGSEGV && sig != SIGBUS)) {
+            EXPECT_EQ(result.signal, sig);
+        }
         EXPECT_EQ(snapshot(dir), before);
     }
 }

@@ -372,8 +372,9 @@ TEST_F(FmWav, ReportsABadOrHugeSoundFontAndExhaustedMemoryInItsOwnWords)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, "rzkdump: huge.sf2: larger than a SoundFont may be (1024 MB); not read\n");
 
+    // A sanitizer needs more address space than the limit leaves.
     const auto soundfont_size = std::filesystem::file_size(system_soundfont_path());
-    if (soundfont_size > 100u << 20) {
+    if (soundfont_size > 100u << 20 && memory_measured_natively()) {
         StartOptions tight;
         tight.address_space_limit = 150ll << 20;
         run = run_rzkdump(dir_, {"--wav", "song.wav", "song.fm"}, tight);

@@ -292,19 +292,24 @@ bool programs_run_natively()
     return std::string(OSTREL_TEST_RUNNER).empty();
 }
 
-bool memory_measured_natively()
+bool programs_have_sanitizers()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return false;
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+    return true;
+#else
     return false;
-#else
-    return programs_run_natively();
 #endif
 #else
-    return programs_run_natively();
+    return false;
 #endif
+}
+
+bool memory_measured_natively()
+{
+    return !programs_have_sanitizers() && programs_run_natively();
 }
 
 long peak_child_rss_kb()

@@ -72,6 +72,9 @@ RunResult run_program(const std::string& directory, const std::string& program,
 // True when the end-to-end tests run the programs through a runner (such as
 // wine): POSIX signals, FIFOs and resource limits do not reach them there.
 bool programs_run_natively();
+// True when the programs under test are built with a sanitizer, which takes
+// some signals (SEGV, BUS) for reports of its own.
+bool programs_have_sanitizers();
 // True when the peak memory of the programs run is theirs alone: neither a
 // sanitizer nor a runner such as wine adds its own.
 bool memory_measured_natively();

@@ -21,31 +21,24 @@ std::vector<std::uint8_t> read_bytes(const char* path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-struct Totals {
-    std::uint64_t out_bytes = 0;
-    std::uint64_t out_hash = 14695981039346656037ull;  // FNV-1a over every image, to see that none changed
-    int failed = 0;
-};
-
 // Kept out of line, so that callgrind can count it alone
-// (--toggle-collect='*convert_every_song*').
-[[gnu::noinline]] Totals convert_every_song(const Configuration& config,
-                                            const std::vector<std::vector<std::uint8_t>>& songs, std::string& console)
+// (--toggle-collect='*convert_every_song*'); the images are hashed after it,
+// so that the count is the conversion's alone.
+[[gnu::noinline]] std::vector<std::vector<std::uint8_t>> convert_every_song(
+    const Configuration& config, const std::vector<std::vector<std::uint8_t>>& songs, std::string& console)
 {
-    Totals t;
+    std::vector<std::vector<std::uint8_t>> images;
+    images.reserve(songs.size());
     for (const std::vector<std::uint8_t>& smf : songs) {
         try {
-            const std::vector<std::uint8_t> image = convert_smf_bytes(config, ConversionSettings{}, smf);
-            t.out_bytes += image.size();
-            for (std::uint8_t b : image)
-                t.out_hash = (t.out_hash ^ b) * 1099511628211ull;
+            images.push_back(convert_smf_bytes(config, ConversionSettings{}, smf));
         } catch (const FatalExit&) {
-            ++t.failed;
+            images.emplace_back();
         }
         discard_message_log();
         console.clear();
     }
-    return t;
+    return images;
 }
 
 }  // namespace
@@ -63,10 +56,19 @@ int main(int argc, char** argv)
         songs.push_back(read_bytes(argv[i]));
         in_bytes += songs.back().size();
     }
-    const Totals t = convert_every_song(config, songs, console);
+    const std::vector<std::vector<std::uint8_t>> images = convert_every_song(config, songs, console);
     set_console_capture(nullptr);
-    std::printf("%d songs, %d failed, %llu bytes in, %llu bytes out, images %016llx\n", argc - 1, t.failed,
-                static_cast<unsigned long long>(in_bytes), static_cast<unsigned long long>(t.out_bytes),
-                static_cast<unsigned long long>(t.out_hash));
+    int failed = 0;
+    std::uint64_t out_bytes = 0;
+    std::uint64_t out_hash = 14695981039346656037ull;  // FNV-1a over every image, to see that none changed
+    for (const std::vector<std::uint8_t>& image : images) {
+        failed += image.empty() ? 1 : 0;
+        out_bytes += image.size();
+        for (std::uint8_t b : image)
+            out_hash = (out_hash ^ b) * 1099511628211ull;
+    }
+    std::printf("%d songs, %d failed, %llu bytes in, %llu bytes out, images %016llx\n", argc - 1, failed,
+                static_cast<unsigned long long>(in_bytes), static_cast<unsigned long long>(out_bytes),
+                static_cast<unsigned long long>(out_hash));
     return 0;
 }

@@ -170,7 +170,7 @@ SongResult settle(Ahead& ahead)
 }
 
 // This thread prints and puts in place each song in turn, converted ahead by
-// the workers, which are running.
+// the workers, which are running, or converted here in its turn.
 std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
 {
     const std::vector<Song>& songs = batch.songs;
@@ -182,16 +182,24 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         const Song& song = songs[k];
         console_printf("> %s\n", song.announced.c_str());
         Ahead ahead;
+        bool taken = true;
         {
             std::unique_lock<std::mutex> held(batch.lock);
-            batch.ready.wait(held, [&] { return batch.ahead[k].done; });
-            ahead = std::move(batch.ahead[k]);
+            // A song that no worker has taken yet (the first, while they
+            // start) is converted here rather than waited for.
+            if (batch.next <= k) {
+                batch.next = k + 1;
+                taken = false;
+            } else {
+                batch.ready.wait(held, [&] { return batch.ahead[k].done; });
+                ahead = std::move(batch.ahead[k]);
+            }
         }
         // Converted ahead from an input or towards an output that an earlier
         // output may have replaced since, or while this thread's log still
         // holds messages that the song's first lines print (the
         // configuration's warnings): converted again, now.
-        bool again = !ahead.usable || !message_log_is_empty();
+        bool again = !taken || !ahead.usable || !message_log_is_empty();
         for (std::size_t j = ahead.dealt_with_before; j < k && !again; ++j) {
             const TargetName& earlier = results[j].target;
             again = results[j].converted && (may_be_one_file(earlier, ahead.target) ||

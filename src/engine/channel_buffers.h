@@ -28,7 +28,7 @@ inline void reset_stream(ChannelStream& stream)
 // be had with its allocation message.
 void make_room(Conversion& cv, int slot);
 
-inline void append_byte(Conversion& cv, int slot, std::uint8_t byte)
+[[gnu::always_inline]] inline void append_byte(Conversion& cv, int slot, std::uint8_t byte)
 {
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
     if (s.cursor == s.room_end)

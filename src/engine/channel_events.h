@@ -13,24 +13,25 @@
 // The loop is inline and takes the handler as a type, so that each kind's
 // handler is compiled into its own loop instead of being called through a
 // pointer for every event of a run. `handler(cv, status, first, second)`
-// handles one event; `second` is 0 for the one-data-byte kinds.
+// handles one event; `second` is 0 for the one-data-byte kinds. The loop
+// reads through the track loop's cursor and gives it back where it stopped.
 template <typename Handler>
-inline void run_channel_events(Conversion& cv, int status, Handler handler)
+[[gnu::always_inline]] inline ByteCursor run_channel_events(Conversion& cv, int status, ByteCursor cursor, Handler handler)
 {
     SmfReader& in = cv.reader;
     cv.state.midi_channel = static_cast<std::int16_t>((status & 0x0F) + 1);
     const bool two_data_bytes = midi::data_byte_count(status) == 2;
-    int first = read_byte(in);
+    int first = cursor_read(in, cursor);
     for (;;) {
-        int second = two_data_bytes ? read_byte(in) : 0;
+        int second = two_data_bytes ? cursor_read(in, cursor) : 0;
         handler(cv, status, first, second);
-        cv.state.current_time = wrap_add(cv.state.current_time, read_vlq(in));
-        int next = read_byte(in);
+        cv.state.current_time = wrap_add(cv.state.current_time, cursor_vlq(in, cursor));
+        int next = cursor_read(in, cursor);
         if (next == -1)
-            return;
+            return cursor;
         if (next >= 0x80) {
-            unread_byte(in);
-            return;
+            cursor_unread(in, cursor);
+            return cursor;
         }
         first = next;
     }

@@ -120,22 +120,22 @@ void pitch_bend_event(Conversion& cv, int, int, int most_significant)
 void ignored_event(Conversion&, int, int, int) {}
 }
 
-void handle_control_change(Conversion& cv, int status)
+ByteCursor handle_control_change(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, control_change_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { control_change_event(c, s, a, b); });
 }
 
-void handle_program_change(Conversion& cv, int status)
+ByteCursor handle_program_change(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, program_change_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { program_change_event(c, s, a, b); });
 }
 
-void handle_pitch_bend(Conversion& cv, int status)
+ByteCursor handle_pitch_bend(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, pitch_bend_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { pitch_bend_event(c, s, a, b); });
 }
 
-void handle_pressure(Conversion& cv, int status)
+ByteCursor handle_pressure(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, ignored_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { ignored_event(c, s, a, b); });
 }

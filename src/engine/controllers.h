@@ -4,8 +4,8 @@
 
 #include "engine/conversion.h"
 
-void handle_control_change(Conversion& cv, int status);
-void handle_program_change(Conversion& cv, int status);
-void handle_pitch_bend(Conversion& cv, int status);
+ByteCursor handle_control_change(Conversion& cv, int status, ByteCursor cursor);
+ByteCursor handle_program_change(Conversion& cv, int status, ByteCursor cursor);
+ByteCursor handle_pitch_bend(Conversion& cv, int status, ByteCursor cursor);
 // Key pressure and channel pressure: read and ignored.
-void handle_pressure(Conversion& cv, int status);
+ByteCursor handle_pressure(Conversion& cv, int status, ByteCursor cursor);

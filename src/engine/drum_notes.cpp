@@ -93,7 +93,7 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
 }
 }
 
-void handle_drum_notes(Conversion& cv, int status)
+ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, drum_note_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { drum_note_event(c, s, a, b); });
 }

@@ -9,4 +9,4 @@ constexpr std::int32_t kDrumHitLength = 96;
 
 // Status 0x80..0x9F on a drum channel. Note-offs (and note-ons of velocity 0)
 // only advance the time.
-void handle_drum_notes(Conversion& cv, int status);
+ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor);

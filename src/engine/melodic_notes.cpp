@@ -102,7 +102,7 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 }
 }
 
-void handle_melodic_notes(Conversion& cv, int status)
+ByteCursor handle_melodic_notes(Conversion& cv, int status, ByteCursor cursor)
 {
-    run_channel_events(cv, status, melodic_note_event);
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { melodic_note_event(c, s, a, b); });
 }

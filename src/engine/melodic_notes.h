@@ -8,4 +8,4 @@
 #include "engine/conversion.h"
 
 // Status 0x80..0x9F on a channel that is not a drum channel.
-void handle_melodic_notes(Conversion& cv, int status);
+ByteCursor handle_melodic_notes(Conversion& cv, int status, ByteCursor cursor);

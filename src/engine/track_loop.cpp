@@ -78,38 +78,35 @@ void start_track(Conversion& cv)
     }
 }
 
-void dispatch_channel_event(Conversion& cv, int status)
+ByteCursor dispatch_channel_event(Conversion& cv, int status, ByteCursor cursor)
 {
     switch (status & 0xF0) {
     case midi::kNoteOff:
     case midi::kNoteOn:
         if (is_drum_channel(cv.state, (status & 0x0F) + 1))
-            handle_drum_notes(cv, status);
-        else
-            handle_melodic_notes(cv, status);
-        break;
+            return handle_drum_notes(cv, status, cursor);
+        return handle_melodic_notes(cv, status, cursor);
     case midi::kKeyPressure:
     case midi::kChannelPressure:
-        handle_pressure(cv, status);
-        break;
+        return handle_pressure(cv, status, cursor);
     case midi::kControlChange:
-        handle_control_change(cv, status);
-        break;
+        return handle_control_change(cv, status, cursor);
     case midi::kProgramChange:
-        handle_program_change(cv, status);
-        break;
+        return handle_program_change(cv, status, cursor);
     default:
-        handle_pitch_bend(cv, status);
-        break;
+        return handle_pitch_bend(cv, status, cursor);
     }
 }
 
-// Converts events until the end-of-track event.
+// Converts events until the end-of-track event. The channel events read
+// through a cursor; the reader takes the position back for the others.
 void run_event_loop(Conversion& cv)
 {
     ConverterState& st = cv.state;
+    SmfReader& in = cv.reader;
+    ByteCursor cursor = cursor_at(in);
     for (;;) {
-        int b = read_byte(cv.reader);
+        int b = cursor_read(in, cursor);
         if (b == -1) {
             append_message("There's no track_end event.\n");
             fatal_exit();
@@ -121,16 +118,20 @@ void run_event_loop(Conversion& cv)
                 append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
                 continue;
             }
-            unread_byte(cv.reader);
+            cursor_unread(in, cursor);
             status = st.last_status;
         }
         if (status <= midi::kLastChannelStatus) {
-            dispatch_channel_event(cv, status);
+            cursor = dispatch_channel_event(cv, status, cursor);
         } else if (status == midi::kSysex || status == midi::kSysexContinued) {
+            settle_cursor(in, cursor);
             handle_sysex(cv);
+            cursor = cursor_at(in);
         } else if (status == midi::kMeta) {
+            settle_cursor(in, cursor);
             if (handle_meta_event(cv) == -1)
                 return;
+            cursor = cursor_at(in);
         } else {
             append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
         }

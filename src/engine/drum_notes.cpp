@@ -61,6 +61,7 @@ int open_drum_slot(Conversion& cv, int key)
     select_drum_voice(cv, s, key, drum_set_for_program(cv.config, cv.state.track_program));
     return s;
 }
+}
 
 void drum_note_event(Conversion& cv, int status, int key, int velocity)
 {
@@ -90,10 +91,4 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     append_byte(cv, s, drum_note_byte(drum_key_row(cv.config, set, key)));
     slot.note = 0;
     slot.drum_key = static_cast<std::int16_t>(key);
-}
-}
-
-ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { drum_note_event(c, s, a, b); });
 }

@@ -5,6 +5,7 @@
 
 #include "base/message_log.h"
 #include "base/small_integers.h"
+#include "base/wrap32.h"
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
 #include "engine/drum_notes.h"
@@ -78,65 +79,90 @@ void start_track(Conversion& cv)
     }
 }
 
-ByteCursor dispatch_channel_event(Conversion& cv, int status, ByteCursor cursor)
+void dispatch_channel_event(Conversion& cv, int status, int first, int second)
 {
     switch (status & 0xF0) {
     case midi::kNoteOff:
     case midi::kNoteOn:
-        if (is_drum_channel(cv.state, (status & 0x0F) + 1))
-            return handle_drum_notes(cv, status, cursor);
-        return handle_melodic_notes(cv, status, cursor);
-    case midi::kKeyPressure:
-    case midi::kChannelPressure:
-        return handle_pressure(cv, status, cursor);
+        if (is_drum_channel(cv.state, cv.state.midi_channel))
+            drum_note_event(cv, status, first, second);
+        else
+            melodic_note_event(cv, status, first, second);
+        break;
     case midi::kControlChange:
-        return handle_control_change(cv, status, cursor);
+        control_change_event(cv, first, second);
+        break;
     case midi::kProgramChange:
-        return handle_program_change(cv, status, cursor);
+        program_change_event(cv, first);
+        break;
+    case midi::kPitchBend:
+        pitch_bend_event(cv, first, second);
+        break;
     default:
-        return handle_pitch_bend(cv, status, cursor);
+        break;   // key and channel pressure: read and ignored
     }
 }
 
-// Converts events until the end-of-track event. The channel events read
-// through a cursor; the reader takes the position back for the others.
+// A system exclusive, meta or unknown system event; -1 at the end of the
+// track. These read through the reader itself.
+int system_event(Conversion& cv, int status)
+{
+    int result = 0;
+    if (status == midi::kSysex || status == midi::kSysexContinued)
+        handle_sysex(cv);
+    else if (status == midi::kMeta)
+        result = handle_meta_event(cv);
+    else
+        append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+    if (status != midi::kSysex && status != midi::kMeta)
+        cv.state.last_status = static_cast<std::int16_t>(status);
+    return result;
+}
+
+// Converts events until the end-of-track event. A data byte where a status
+// byte belongs continues the last message (running status). The channel
+// events are read through a cursor, one call of their handler each.
 void run_event_loop(Conversion& cv)
 {
     ConverterState& st = cv.state;
     SmfReader& in = cv.reader;
     ByteCursor cursor = cursor_at(in);
     for (;;) {
-        int b = cursor_read(in, cursor);
-        if (b == -1) {
+        int status = cursor_read(in, cursor);
+        if (status == -1) {
             append_message("There's no track_end event.\n");
             fatal_exit();
         }
-        int status = b;
-        if (b < 0x80) {
+        bool first_read = false;
+        int first = 0;
+        if (status < 0x80) {
             if (!midi::can_run(st.last_status)) {
                 // Nothing to continue: the byte is consumed and reported.
-                append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
+                append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
                 continue;
             }
-            cursor_unread(in, cursor);
+            if (st.last_status <= midi::kLastChannelStatus) {
+                first = status;
+                first_read = true;
+            } else {
+                cursor_unread(in, cursor);
+            }
             status = st.last_status;
         }
-        if (status <= midi::kLastChannelStatus) {
-            cursor = dispatch_channel_event(cv, status, cursor);
-        } else if (status == midi::kSysex || status == midi::kSysexContinued) {
+        if (status > midi::kLastChannelStatus) {
             settle_cursor(in, cursor);
-            handle_sysex(cv);
-            cursor = cursor_at(in);
-        } else if (status == midi::kMeta) {
-            settle_cursor(in, cursor);
-            if (handle_meta_event(cv) == -1)
+            if (system_event(cv, status) == -1)
                 return;
             cursor = cursor_at(in);
-        } else {
-            append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+            continue;
         }
-        if (status != midi::kSysex && status != midi::kMeta)
-            st.last_status = static_cast<std::int16_t>(status);
+        if (!first_read)
+            first = cursor_read(in, cursor);
+        st.last_status = static_cast<std::int16_t>(status);
+        st.midi_channel = static_cast<std::int16_t>((status & 0x0F) + 1);
+        const int second = midi::data_byte_count(status) == 2 ? cursor_read(in, cursor) : 0;
+        dispatch_channel_event(cv, status, first, second);
+        st.current_time = wrap_add(st.current_time, cursor_vlq(in, cursor));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/message_log.h"
 #include "base/small_integers.h"
+#include "base/text_format.h"
 #include "base/wrap32.h"
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
@@ -52,7 +53,16 @@ bool enter_next_track(Conversion& cv)
         return false;
     ConverterState& st = cv.state;
     st.track_number = low16_signed(st.track_number + 1);
-    append_messagef("trk %2d [%5ld] ", st.track_number, static_cast<long>(*length));
+    // The progress line "trk %2d [%5ld] ", written by hand.
+    char line[64] = "trk ";
+    std::size_t at = 4;
+    at += put_padded_decimal(line + at, st.track_number, 2);
+    line[at++] = ' ';
+    line[at++] = '[';
+    at += put_padded_decimal(line + at, *length, 5);
+    line[at++] = ']';
+    line[at++] = ' ';
+    append_message(std::string_view(line, at));
     st.current_time = read_vlq(cv.reader);
     return true;
 }

@@ -129,50 +129,113 @@ int system_event(Conversion& cv, int status)
     return result;
 }
 
-// Converts events until the end-of-track event. A data byte where a status
-// byte belongs continues the last message (running status). The channel
-// events are read through a cursor, one call of their handler each.
-void run_event_loop(Conversion& cv)
+// A channel event is at most a status byte, two data bytes and a delta time
+// of four bytes. Where that many bytes are left in the cursor's span, the
+// event's bytes are read without a check of the span's end each.
+constexpr std::ptrdiff_t kLongestChannelEvent = 7;
+
+template <bool kChecked>
+[[gnu::always_inline]] inline int take_byte(SmfReader& in, ByteCursor& cursor)
+{
+    if constexpr (kChecked)
+        return cursor_read(in, cursor);
+    else
+        return *cursor.next++;
+}
+
+template <bool kChecked>
+[[gnu::always_inline]] inline std::int32_t take_vlq(SmfReader& in, ByteCursor& cursor)
+{
+    if constexpr (kChecked) {
+        return cursor_vlq(in, cursor);
+    } else {
+        std::int32_t b1 = *cursor.next++;
+        if (b1 < 0x80)
+            return b1;
+        std::int32_t b2 = *cursor.next++;
+        if (b2 < 0x80)
+            return (b1 - 0x80) * 128 + b2;
+        std::int32_t b3 = *cursor.next++;
+        if (b3 < 0x80)
+            return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
+        std::int32_t b4 = *cursor.next++;
+        return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
+    }
+}
+
+// The bytes of a channel event and the delta time after it.
+struct ChannelEventBytes {
+    int status = 0;
+    int first = 0;
+    int second = 0;   // 0 for the one-data-byte kinds
+    std::int32_t delta = 0;
+};
+
+// Reads the next event as far as a channel event's bytes go: true when it is
+// one. A data byte where a status byte belongs continues the last message
+// (running status). A system event is left for the reader to read, its
+// status in `event.status`; a data byte that nothing continues is consumed
+// and reported (status 0).
+template <bool kChecked>
+[[gnu::always_inline]] inline bool read_channel_event(Conversion& cv, ByteCursor& cursor, ChannelEventBytes& event)
 {
     ConverterState& st = cv.state;
     SmfReader& in = cv.reader;
-    ByteCursor cursor = cursor_at(in);
+    int status = take_byte<kChecked>(in, cursor);
+    if (status == -1) {
+        append_message("There's no track_end event.\n");
+        fatal_exit();
+    }
+    bool first_read = false;
+    if (status < 0x80) {
+        if (!midi::can_run(st.last_status)) {
+            append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+            event.status = 0;
+            return false;
+        }
+        if (st.last_status <= midi::kLastChannelStatus) {
+            event.first = status;
+            first_read = true;
+        } else if (kChecked) {
+            cursor_unread(in, cursor);
+        } else {
+            --cursor.next;
+        }
+        status = st.last_status;
+    }
+    event.status = status;
+    if (status > midi::kLastChannelStatus)
+        return false;
+    if (!first_read)
+        event.first = take_byte<kChecked>(in, cursor);
+    event.second = midi::data_byte_count(status) == 2 ? take_byte<kChecked>(in, cursor) : 0;
+    event.delta = take_vlq<kChecked>(in, cursor);
+    return true;
+}
+
+// Converts events until the end-of-track event. Channel events are read
+// through the cursor, one call of their handler each; the reader takes the
+// position back for the others.
+void run_event_loop(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    ByteCursor cursor = cursor_at(cv.reader);
     for (;;) {
-        int status = cursor_read(in, cursor);
-        if (status == -1) {
-            append_message("There's no track_end event.\n");
-            fatal_exit();
-        }
-        bool first_read = false;
-        int first = 0;
-        if (status < 0x80) {
-            if (!midi::can_run(st.last_status)) {
-                // Nothing to continue: the byte is consumed and reported.
-                append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
-                continue;
-            }
-            if (st.last_status <= midi::kLastChannelStatus) {
-                first = status;
-                first_read = true;
-            } else {
-                cursor_unread(in, cursor);
-            }
-            status = st.last_status;
-        }
-        if (status > midi::kLastChannelStatus) {
-            settle_cursor(in, cursor);
-            if (system_event(cv, status) == -1)
+        ChannelEventBytes event;
+        const bool channel_event = cursor.end - cursor.next >= kLongestChannelEvent
+                                       ? read_channel_event<false>(cv, cursor, event)
+                                       : read_channel_event<true>(cv, cursor, event);
+        if (channel_event) {
+            st.last_status = static_cast<std::int16_t>(event.status);
+            st.midi_channel = static_cast<std::int16_t>((event.status & 0x0F) + 1);
+            dispatch_channel_event(cv, event.status, event.first, event.second);
+            st.current_time = wrap_add(st.current_time, event.delta);
+        } else if (event.status != 0) {
+            settle_cursor(cv.reader, cursor);
+            if (system_event(cv, event.status) == -1)
                 return;
-            cursor = cursor_at(in);
-            continue;
+            cursor = cursor_at(cv.reader);
         }
-        if (!first_read)
-            first = cursor_read(in, cursor);
-        st.last_status = static_cast<std::int16_t>(status);
-        st.midi_channel = static_cast<std::int16_t>((status & 0x0F) + 1);
-        const int second = midi::data_byte_count(status) == 2 ? cursor_read(in, cursor) : 0;
-        dispatch_channel_event(cv, status, first, second);
-        st.current_time = wrap_add(st.current_time, cursor_vlq(in, cursor));
     }
 }
 

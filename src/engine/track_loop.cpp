@@ -91,14 +91,15 @@ void start_track(Conversion& cv)
 
 void dispatch_channel_event(Conversion& cv, int status, int first, int second)
 {
-    switch (status & 0xF0) {
-    case midi::kNoteOff:
-    case midi::kNoteOn:
+    // Nearly every event is a note: tested first, not through the switch.
+    if ((status & 0xF0) <= midi::kNoteOn) {
         if (is_drum_channel(cv.state, cv.state.midi_channel))
             drum_note_event(cv, status, first, second);
         else
             melodic_note_event(cv, status, first, second);
-        break;
+        return;
+    }
+    switch (status & 0xF0) {
     case midi::kControlChange:
         control_change_event(cv, first, second);
         break;

@@ -189,7 +189,8 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings);
 // recognised as a drum track by its name.
 bool is_drum_channel(const ConverterState& state, int midi_channel);
 
-// The next slot a new note or drum key opens; the 47th ends the conversion.
+// The next slot a new note or drum key opens, with its preamble; the 47th
+// ends the conversion. (Defined beside the preamble, engine/preamble.cpp.)
 int open_new_slot(Conversion& cv);
 
 // A voice's PCM file goes into the output's table.

@@ -83,10 +83,9 @@ void start_track(Conversion& cv)
     st.parameter_msb = 0;
     cv.slots = SlotTable{};
     cv.pedals = SustainPedals{};
-    for (int k = 0; k < kSlotCount; ++k) {
-        reset_stream(cv.streams.stream[static_cast<std::size_t>(k)]);
-        write_slot_preamble(cv, k);
-    }
+    for (ChannelStream& stream : cv.streams.stream)
+        reset_stream(stream);
+    write_slot_preamble(cv, 0);
 }
 
 void dispatch_channel_event(Conversion& cv, int status, int first, int second)

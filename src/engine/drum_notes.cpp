@@ -17,9 +17,8 @@ std::uint8_t drum_note_byte(const DrumKeyRow& row)
     return low_byte(midi::fold_into_notes(row.note));
 }
 
-void select_drum_voice(Conversion& cv, int s, int key, int set)
+void select_drum_voice(Conversion& cv, int s, int key, const DrumKeyRow& row)
 {
-    const DrumKeyRow& row = drum_key_row(cv.config, set, key);
     append_bytes(cv, s, {cmd::kVoice, low_byte(row.pcm_number),
                          cmd::kDrumPitch, low_byte(midi::drum_key_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
                          cmd::kEnvelope, low_byte(row.envelope + 15),
@@ -48,7 +47,7 @@ void repeat_hit_wait(Conversion& cv, int s)
     emit_wait(cv, ticks, s);
 }
 
-int open_drum_slot(Conversion& cv, int key)
+int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
 {
     // A slot 0 that another kind of event opened, without a drum key, is
     // taken by the first drum key.
@@ -58,7 +57,7 @@ int open_drum_slot(Conversion& cv, int key)
     wait_step(cv, s);
     append_bytes(cv, s, {cmd::kDrumMode, 0x02, 0x01});
     slot_of(cv, s).voice = cv.state.track_program;
-    select_drum_voice(cv, s, key, drum_set_for_program(cv.config, cv.state.track_program));
+    select_drum_voice(cv, s, key, row);
     return s;
 }
 
@@ -66,28 +65,28 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
 {
     if ((status & 0xF0) == 0x80)
         return;
-    latch_track_program(cv);
+    const std::int16_t program = latch_track_program(cv);
     if (velocity == 0)
         return;
+    const DrumKeyRow& row = drum_key_row(cv.config, drum_set_for_program(cv.config, program), key);
     int s = find_key_slot(cv, key);
     if (s >= 0)
         repeat_hit_wait(cv, s);
     else
-        s = open_drum_slot(cv, key);
+        s = open_drum_slot(cv, key, row);
     Slot& slot = slot_of(cv, s);
     slot.velocity = static_cast<std::int16_t>(velocity);
-    std::int16_t level = drum_level(cv, s, key);
+    std::int16_t level = drum_level(cv, s, row);
     if (level != slot.last_level) {
         slot.last_level = level;
         append_byte(cv, s, cmd::kLevel);
         append_byte(cv, s, low_byte(level));
     }
-    int set = drum_set_for_program(cv.config, cv.state.track_program);
-    if (slot.voice != cv.state.track_program) {
-        slot.voice = cv.state.track_program;
-        select_drum_voice(cv, s, key, set);
+    if (slot.voice != program) {
+        slot.voice = program;
+        select_drum_voice(cv, s, key, row);
     }
-    append_byte(cv, s, drum_note_byte(drum_key_row(cv.config, set, key)));
+    append_byte(cv, s, drum_note_byte(row));
     slot.note = 0;
     slot.drum_key = static_cast<std::int16_t>(key);
 }

@@ -88,12 +88,16 @@ std::int16_t melodic_level(Conversion& cv, int slot)
     return scaled_level(t);
 }
 
-std::int16_t drum_level(Conversion& cv, int slot, int key)
+std::int16_t drum_level(Conversion& cv, int slot, const DrumKeyRow& key_row)
 {
     std::int32_t c = curve_of_slot(cv, slot);
     const ConverterState& st = cv.state;
-    int set = drum_set_for_program(cv.config, st.track_program);
-    std::int32_t t = c + drum_key_row(cv.config, set, key).level_offset + st.main_volume + st.drum_volume
-                     + st.send_offset - 2;
+    std::int32_t t = c + key_row.level_offset + st.main_volume + st.drum_volume + st.send_offset - 2;
     return scaled_level(t);
+}
+
+std::int16_t drum_level(Conversion& cv, int slot, int key)
+{
+    const std::int16_t program = latch_track_program(cv);
+    return drum_level(cv, slot, drum_key_row(cv.config, drum_set_for_program(cv.config, program), key));
 }

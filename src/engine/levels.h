@@ -21,4 +21,7 @@ std::int32_t curve_of_product(std::int32_t product);
 void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus);
 
 std::int16_t melodic_level(Conversion& cv, int slot);
+// key_row: the key's row in the drum set of the track's program, which a hit
+// has looked up already; the other form looks it up.
+std::int16_t drum_level(Conversion& cv, int slot, const DrumKeyRow& key_row);
 std::int16_t drum_level(Conversion& cv, int slot, int key);

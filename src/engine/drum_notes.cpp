@@ -26,8 +26,18 @@ void select_drum_voice(Conversion& cv, int s, int key, const DrumKeyRow& row)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
+bool key_has_slot_index(int key)
+{
+    return key >= 1 && key < static_cast<int>(std::tuple_size<decltype(SlotTable::drum_key_slot)>::value);
+}
+
+// Key 0 is also the key of every slot that another kind of event opened,
+// and a key cut off by the end of the file is -1: those look through the
+// slots for the first that has the key.
 int find_key_slot(Conversion& cv, int key)
 {
+    if (key_has_slot_index(key))
+        return cv.slots.drum_key_slot[static_cast<std::size_t>(key)] - 1;
     for (int s = 0; s < cv.state.slots_in_use; ++s)
         if (slot_of(cv, s).drum_key == key)
             return s;
@@ -54,6 +64,8 @@ int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
     if (cv.state.slots_in_use == 1 && slot_of(cv, 0).drum_key == 0)
         cv.state.slots_in_use = 0;
     int s = open_new_slot(cv);
+    if (key_has_slot_index(key))
+        cv.slots.drum_key_slot[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(s + 1);
     wait_step(cv, s);
     append_bytes(cv, s, {cmd::kDrumMode, 0x02, 0x01});
     slot_of(cv, s).voice = cv.state.track_program;

@@ -1,6 +1,5 @@
 #include "engine/levels.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -12,7 +11,7 @@ constexpr std::int32_t kHighestLevel = 255;
 
 // The curve value C of a slot, after the track program and the slot's volume
 // have been settled.
-std::int32_t curve_of_slot(Conversion& cv, int slot)
+[[gnu::always_inline]] inline std::int32_t curve_of_slot(Conversion& cv, int slot)
 {
     latch_track_program(cv);
     Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
@@ -50,10 +49,35 @@ constexpr std::array<std::int32_t, cube_root::kTopStep + 1> kBentSteps = make_be
 
 // The level operand is one byte: switches and offsets far enough out would
 // wrap a level into the opposite end of the scale, so it stops at either end.
-std::int16_t scaled_level(std::int32_t t)
+constexpr std::int32_t clamped_scaled_level(std::int32_t t)
 {
     std::int32_t level = (t * 87) / 127 + 40;
-    return static_cast<std::int16_t>(std::clamp(level, kLowestLevel, kHighestLevel));
+    return level < kLowestLevel ? kLowestLevel : level > kHighestLevel ? kHighestLevel : level;
+}
+
+// The scaled levels of every t from kScaledFrom on; below it the level is
+// 0 (from t = -59 down), from the end of the table on 255 (from t = 314 up).
+constexpr std::int32_t kScaledFrom = -64;
+constexpr std::size_t kScaledCount = 384;
+static_assert(clamped_scaled_level(kScaledFrom) == kLowestLevel
+              && clamped_scaled_level(kScaledFrom + static_cast<std::int32_t>(kScaledCount)) == kHighestLevel);
+
+constexpr std::array<std::uint8_t, kScaledCount> make_scaled_levels()
+{
+    std::array<std::uint8_t, kScaledCount> levels{};
+    for (std::size_t i = 0; i < kScaledCount; ++i)
+        levels[i] = static_cast<std::uint8_t>(clamped_scaled_level(kScaledFrom + static_cast<std::int32_t>(i)));
+    return levels;
+}
+constexpr std::array<std::uint8_t, kScaledCount> kScaledLevels = make_scaled_levels();
+
+std::int16_t scaled_level(std::int32_t t)
+{
+    // One unsigned compare: a t below the table wraps to a large index.
+    const std::uint32_t index = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(kScaledFrom);
+    if (index < kScaledCount)
+        return kScaledLevels[index];
+    return t < 0 ? kLowestLevel : kHighestLevel;
 }
 }
 

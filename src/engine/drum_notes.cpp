@@ -72,6 +72,7 @@ int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
     select_drum_voice(cv, s, key, row);
     return s;
 }
+}
 
 void drum_note_event(Conversion& cv, int status, int key, int velocity)
 {
@@ -101,10 +102,4 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     append_byte(cv, s, drum_note_byte(row));
     slot.note = 0;
     slot.drum_key = static_cast<std::int16_t>(key);
-}
-}
-
-ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { drum_note_event(c, s, a, b); });
 }

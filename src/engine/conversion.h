@@ -70,6 +70,10 @@ struct Slot {
 
 struct SlotTable {
     std::array<Slot, kSlotCount> slot;
+    // The slot of each drum key 1 to 255 that the track has hit, plus one (0:
+    // none yet). Only a hit gives a slot a key other than 0, and only to a
+    // slot that no other key has, so a key's slot is the one slot with it.
+    std::array<std::uint8_t, 256> drum_key_slot{};
 };
 
 struct MidiChannel {

@@ -209,6 +209,8 @@ bool names_drum_track(const std::uint8_t* name, std::size_t length);
 inline std::int32_t fold_melodic_key(std::int32_t key, std::int32_t octave)
 {
     const std::int32_t shift = 12 * octave;
+    if (key + shift >= 12 && key + shift <= 107)
+        return key;
     while (key + shift < 12)
         key += 12;
     while (key + shift > 107)

@@ -27,6 +27,7 @@ void start_file(Conversion& cv)
     st.channel_count = 0;
     st.track_number = 0;
     st.rhythm_channels = midi::kNoRhythmChannels;
+    refresh_drum_channels(st);
     cv.channels = MidiChannelTable{};
     st.pcm_used.fill(0);
 }
@@ -78,6 +79,7 @@ void start_track(Conversion& cv)
     st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
     st.drum_track = false;
+    refresh_drum_channels(st);
     set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;

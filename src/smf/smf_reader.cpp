@@ -164,3 +164,17 @@ bool search_chunk(SmfReader& reader, const char (&tag)[5])
             return true;
     }
 }
+
+CursorRead read_byte_past_cursor(SmfReader& reader, const ByteCursor& cursor)
+{
+    settle_cursor(reader, cursor);
+    const int byte = read_byte(reader);
+    return {byte, cursor_at(reader)};
+}
+
+void unread_past_cursor(SmfReader& reader, ByteCursor& cursor)
+{
+    settle_cursor(reader, cursor);
+    unread_byte(reader);
+    cursor = cursor_at(reader);
+}

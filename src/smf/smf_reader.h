@@ -160,3 +160,71 @@ inline std::int32_t read_vlq(SmfReader& reader)
 // Scans forward for a four-letter chunk tag; on success the position is just
 // after the tag.
 bool search_chunk(SmfReader& reader, const char (&tag)[5]);
+
+// A loop that reads many bytes (the events of a track) keeps a cursor over
+// the reader's span in its own variables, where a byte costs one compare and
+// no store to the reader. Nothing else may read while a cursor is held:
+// `settle_cursor` gives the reader its position back first.
+struct ByteCursor {
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+};
+
+inline ByteCursor cursor_at(const SmfReader& reader)
+{
+    const std::uint64_t at = static_cast<std::uint64_t>(reader.pos) - static_cast<std::uint64_t>(reader.span.start);
+    if (at < static_cast<std::uint64_t>(reader.span.size))
+        return {reader.span.bytes + at, reader.span.bytes + reader.span.size};
+    return {};
+}
+
+inline void settle_cursor(SmfReader& reader, const ByteCursor& cursor)
+{
+    if (cursor.next)
+        reader.pos = reader.span.start + (cursor.next - reader.span.bytes);
+}
+
+// The read past a cursor's end: the reader's own read, and a cursor over the
+// span it found.
+struct CursorRead {
+    int byte;
+    ByteCursor cursor;
+};
+CursorRead read_byte_past_cursor(SmfReader& reader, const ByteCursor& cursor);
+
+// As read_byte.
+[[gnu::always_inline]] inline int cursor_read(SmfReader& reader, ByteCursor& cursor)
+{
+    if (cursor.next != cursor.end)
+        return *cursor.next++;
+    const CursorRead read = read_byte_past_cursor(reader, cursor);
+    cursor = read.cursor;
+    return read.byte;
+}
+
+// As unread_byte, after a byte was read.
+void unread_past_cursor(SmfReader& reader, ByteCursor& cursor);
+[[gnu::always_inline]] inline void cursor_unread(SmfReader& reader, ByteCursor& cursor)
+{
+    // A byte read through the cursor lies before its next byte in the span.
+    if (cursor.next != nullptr && cursor.next != reader.span.bytes)
+        --cursor.next;
+    else
+        unread_past_cursor(reader, cursor);
+}
+
+// As read_vlq.
+[[gnu::always_inline]] inline std::int32_t cursor_vlq(SmfReader& reader, ByteCursor& cursor)
+{
+    std::int32_t b1 = cursor_read(reader, cursor);
+    if (b1 < 0x80)
+        return b1;
+    std::int32_t b2 = cursor_read(reader, cursor);
+    if (b2 < 0x80)
+        return (b1 - 0x80) * 128 + b2;
+    std::int32_t b3 = cursor_read(reader, cursor);
+    if (b3 < 0x80)
+        return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
+    std::int32_t b4 = cursor_read(reader, cursor);
+    return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
+}

@@ -1,5 +1,6 @@
 #include "engine/track_loop.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,10 @@ bool enter_next_track(Conversion& cv)
 void start_track(Conversion& cv)
 {
     ConverterState& st = cv.state;
+    // Only the slots the last track opened, and slot 0 that meta events use
+    // unopened, have left their first state.
+    for (int k = 0; k < std::max<int>(st.slots_in_use, 1); ++k)
+        slot_of(cv, k) = Slot{};
     st.slots_in_use = 0;
     st.midi_channel = 0;
     st.track_pan = 64;
@@ -70,7 +75,6 @@ void start_track(Conversion& cv)
     set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
-    cv.slots = SlotTable{};
     cv.pedals = SustainPedals{};
     for (ChannelStream& stream : cv.streams.stream)
         reset_stream(stream);

@@ -12,9 +12,9 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings)
     state.drum_volume = settings.drum_volume;
 }
 
-bool is_drum_channel(const ConverterState& state, int midi_channel)
+void refresh_drum_channels(ConverterState& state)
 {
-    return midi::is_drum_part(midi_channel, state.drum_track, state.rhythm_channels);
+    state.drum_channels = midi::drum_part_mask(state.drum_track, state.rhythm_channels);
 }
 
 std::int16_t latch_track_program(Conversion& cv)

@@ -72,10 +72,13 @@ bool enter_next_track(Conversion& cv)
 void start_track(Conversion& cv)
 {
     ConverterState& st = cv.state;
-    // Only the slots the last track opened, and slot 0 that meta events use
-    // unopened, have left their first state.
+    // Of the slots, only those the last track opened, and slot 0 that meta
+    // events use unopened, have left their first state.
+    static_assert(sizeof(SlotTable) == sizeof(SlotTable::slot) + sizeof(SlotTable::drum_key_slot),
+                  "every member of the slot table is reset here");
     for (int k = 0; k < std::max<int>(st.slots_in_use, 1); ++k)
         slot_of(cv, k) = Slot{};
+    cv.slots.drum_key_slot.fill(0);
     st.slots_in_use = 0;
     st.midi_channel = 0;
     st.track_pan = 64;

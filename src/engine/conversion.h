@@ -43,7 +43,8 @@ struct ChannelStreamTable {
     std::array<ChannelStream, kSlotCount> stream;
 };
 
-struct Slot {
+// 64 bytes, so that finding a slot by its number is a shift, not a multiply.
+struct alignas(64) Slot {
     std::int16_t note = 0;         // folded key sounding; 0 = silent
     // The byte the sounding note was written with: its ties repeat it even
     // when a program with another octave shift has been selected since.

@@ -251,6 +251,13 @@ void run_event_loop(Conversion& cv)
 void write_out_slots(Conversion& cv)
 {
     ConverterState& st = cv.state;
+    // Each channel adds its stream, its terminator and at most a 16-byte
+    // alignment gap.
+    std::size_t track_bytes = 0;
+    for (int k = 0; k < st.slots_in_use; ++k)
+        track_bytes += static_cast<std::size_t>(bytes_used(cv.streams.stream[static_cast<std::size_t>(k)])) + 2 +
+                       fm_layout::kChannelAlignment;
+    output_reserve(cv.out, cv.out.bytes.size() + track_bytes);
     for (int k = 0; k < st.slots_in_use; ++k) {
         std::uint32_t start = next_channel_start(output_tell(cv.out));
         if (start >= fm_layout::kChannelStartLimit) {

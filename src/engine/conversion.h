@@ -59,7 +59,10 @@ struct alignas(64) Slot {
     std::int16_t bend = 64;
     std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
-    std::int32_t output_time_scaled = 0;
+    // How far the output ticks written so far fall behind last_time, in
+    // 1/division output ticks: last_time x 48 - output ticks x division
+    // (32 bits, wrapping).
+    std::int32_t output_lag = 0;
     // The last volume x expression x velocity product and its level curve
     // value: the notes of a slot mostly repeat it.
     std::int32_t curve_product = 0;

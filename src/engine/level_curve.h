@@ -64,11 +64,9 @@ inline std::int16_t scaled_level(std::int32_t t)
     return t < 0 ? kLowestLevel : kHighestLevel;
 }
 
-// The curve value C of a slot, after the track program and the slot's volume
-// have been settled.
+// The curve value C of a slot, after its volume has been settled.
 [[gnu::always_inline]] inline std::int32_t curve_of_slot(Conversion& cv, int slot)
 {
-    latch_track_program(cv);
     Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
     if (s.volume == kVolumeNotSet)
         s.volume = cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].volume;

@@ -23,6 +23,7 @@ void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus);
 // cost no call and no second look at what the caller has just loaded.
 [[gnu::always_inline]] inline std::int16_t melodic_level(Conversion& cv, int slot)
 {
+    latch_track_program(cv);
     std::int32_t c = level_curve::curve_of_slot(cv, slot);
     const ConverterState& st = cv.state;
     std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + st.send_offset - 4;
@@ -30,7 +31,7 @@ void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus);
 }
 
 // key_row: the key's row in the drum set of the track's program, which a hit
-// has looked up already; the other form looks it up.
+// has latched and looked up already; the other form does both.
 [[gnu::always_inline]] inline std::int16_t drum_level(Conversion& cv, int slot, const DrumKeyRow& key_row)
 {
     std::int32_t c = level_curve::curve_of_slot(cv, slot);

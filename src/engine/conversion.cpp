@@ -12,9 +12,9 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings)
     state.drum_volume = settings.drum_volume;
 }
 
-bool is_drum_channel(const ConverterState& state, int midi_channel)
+void refresh_drum_channels(ConverterState& state)
 {
-    return midi::is_drum_part(midi_channel, state.drum_track, state.rhythm_channels);
+    state.drum_channels = midi::drum_part_mask(state.drum_track, state.rhythm_channels);
 }
 
 std::int16_t latch_track_program(Conversion& cv)
@@ -23,17 +23,6 @@ std::int16_t latch_track_program(Conversion& cv)
     if (st.track_program == kNoTrackProgram)
         st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
     return st.track_program;
-}
-
-int open_new_slot(Conversion& cv)
-{
-    int s = cv.state.slots_in_use;
-    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
-    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
-        append_message("Too many chord! Memory over.\n");
-        fatal_exit();
-    }
-    return s;
 }
 
 void mark_pcm_used(ConverterState& state, int pcm_number)

@@ -115,6 +115,9 @@ struct ConverterState {
     // Of the whole file: the channels that GS messages made rhythm parts.
     midi::RhythmChannels rhythm_channels = midi::kNoRhythmChannels;
     bool drum_track = false;   // the track's name names drums: all its channels are drum parts
+    // The drum rule over the two above, made again by refresh_drum_channels
+    // whenever either changes.
+    std::uint32_t drum_channels = midi::drum_part_mask(false, midi::kNoRhythmChannels);
     // The track's settings, reset at each track's start: its program, and the
     // last pan, modulation and bend (high byte) that a new slot starts with.
     std::int16_t track_program = kNoTrackProgram;
@@ -196,9 +199,17 @@ void apply_settings(ConverterState& state, const ConversionSettings& settings);
 
 // The drum rule: MIDI channel 10, one of the rhythm channels, or a track
 // recognised as a drum track by its name.
-bool is_drum_channel(const ConverterState& state, int midi_channel);
+inline bool is_drum_channel(const ConverterState& state, int midi_channel)
+{
+    if (static_cast<unsigned>(midi_channel) < static_cast<unsigned>(midi::kDrumPartMaskChannels))
+        return ((state.drum_channels >> midi_channel) & 1u) != 0;
+    return midi::is_drum_part(midi_channel, state.drum_track, state.rhythm_channels);
+}
+// After a change of the rhythm channels or of drum_track.
+void refresh_drum_channels(ConverterState& state);
 
-// The next slot a new note or drum key opens; the 47th ends the conversion.
+// The next slot a new note or drum key opens, with its preamble; the 47th
+// ends the conversion. (Defined beside the preamble, engine/preamble.cpp.)
 int open_new_slot(Conversion& cv);
 
 // A voice's PCM file goes into the output's table.

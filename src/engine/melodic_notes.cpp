@@ -10,17 +10,6 @@
 #include "output/command_bytes.h"
 
 namespace {
-// The byte a note of the track program is written with.
-std::uint8_t melodic_note_byte(const Conversion& cv, std::int32_t key)
-{
-    return midi::melodic_note_byte(key, program_row(cv.config, cv.state.track_program).octave);
-}
-
-std::int32_t fold_key(const Conversion& cv, std::int32_t key)
-{
-    return midi::fold_melodic_key(key, program_row(cv.config, cv.state.track_program).octave);
-}
-
 // A note the pedal holds has had its release already.
 void release_key(Conversion& cv, std::int32_t key)
 {
@@ -57,7 +46,8 @@ void select_voice(Conversion& cv, int s)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
-void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
+// The octave is the track program's, looked up once for the event.
+void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::int32_t octave)
 {
     int s = choose_slot(cv);
     Slot& slot = slot_of(cv, s);
@@ -84,7 +74,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
     }
     if (slot.voice != st.track_program)
         select_voice(cv, s);
-    slot.note_byte = melodic_note_byte(cv, key);
+    slot.note_byte = midi::melodic_note_byte(key, octave);
     append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);
 }
@@ -92,12 +82,12 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
 
 void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 {
-    latch_track_program(cv);
-    std::int32_t folded = fold_key(cv, key);
+    const std::int32_t octave = program_row(cv.config, latch_track_program(cv)).octave;
+    const std::int32_t folded = midi::fold_melodic_key(key, octave);
     if ((status & 0xF0) == 0x80 || velocity == 0) {
         release_key(cv, folded);
     } else {
         end_held_key(cv, folded);
-        start_note(cv, folded, velocity);
+        start_note(cv, folded, velocity, octave);
     }
 }

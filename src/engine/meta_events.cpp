@@ -104,8 +104,10 @@ void handle_name(Conversion& cv)
         else if (!title && i < kTextCommandLimit)
             append_byte(cv, 0, static_cast<std::uint8_t>(b));
     }
-    if (midi::names_drum_track(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()))
+    if (midi::names_drum_track(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size())) {
         cv.state.drum_track = true;
+        refresh_drum_channels(cv.state);
+    }
     append_message("\"");
     if (title)
         output_seek(cv.out, resume);

@@ -8,9 +8,10 @@ namespace {
 void apply_gs_message(Conversion& cv, const std::array<int, midi::kGsMessageLength>& bytes)
 {
     const midi::GsMessage m = midi::read_gs_message(bytes);
-    if (m.setting == midi::GsSetting::RhythmPart)
+    if (m.setting == midi::GsSetting::RhythmPart) {
         midi::add_rhythm_channel(cv.state.rhythm_channels, m.channel);
-    else if (m.setting == midi::GsSetting::BendRange)
+        refresh_drum_channels(cv.state);
+    } else if (m.setting == midi::GsSetting::BendRange)
         cv.channels.channel[static_cast<std::size_t>(m.channel)].bend_range = static_cast<std::int16_t>(m.value);
 }
 }

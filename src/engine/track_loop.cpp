@@ -27,6 +27,7 @@ void start_file(Conversion& cv)
     st.channel_count = 0;
     st.track_number = 0;
     st.rhythm_channels = midi::kNoRhythmChannels;
+    refresh_drum_channels(st);
     cv.channels = MidiChannelTable{};
     st.pcm_used.fill(0);
 }
@@ -78,15 +79,15 @@ void start_track(Conversion& cv)
     st.track_program = kNoTrackProgram;
     st.tempo_value = 28;
     st.drum_track = false;
+    refresh_drum_channels(st);
     set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
     cv.slots = SlotTable{};
     cv.pedals = SustainPedals{};
-    for (int k = 0; k < kSlotCount; ++k) {
-        reset_stream(cv.streams.stream[static_cast<std::size_t>(k)]);
-        write_slot_preamble(cv, k);
-    }
+    for (ChannelStream& stream : cv.streams.stream)
+        reset_stream(stream);
+    write_slot_preamble(cv, 0);
 }
 
 void dispatch_channel_event(Conversion& cv, int status, int first, int second)

@@ -177,7 +177,7 @@ constexpr std::int16_t kNoRhythmChannel = 17;   // no MIDI channel
 using RhythmChannels = std::array<std::int16_t, 3>;
 constexpr RhythmChannels kNoRhythmChannels{kNoRhythmChannel, kNoRhythmChannel, kNoRhythmChannel};
 void add_rhythm_channel(RhythmChannels& channels, int channel);
-inline bool is_drum_part(int channel, bool drum_track, const RhythmChannels& rhythm)
+constexpr bool is_drum_part(int channel, bool drum_track, const RhythmChannels& rhythm)
 {
     if (channel == kDrumChannel || drum_track)
         return true;
@@ -185,6 +185,18 @@ inline bool is_drum_part(int channel, bool drum_track, const RhythmChannels& rhy
         if (r == channel)
             return true;
     return false;
+}
+// The rule for the channel numbers 0 to 31 at once, bit c for channel c: the
+// converter asks it at every note and makes it again only when the rhythm
+// channels or the track's name change.
+constexpr int kDrumPartMaskChannels = 32;
+constexpr std::uint32_t drum_part_mask(bool drum_track, const RhythmChannels& rhythm)
+{
+    std::uint32_t mask = 0;
+    for (int c = 0; c < kDrumPartMaskChannels; ++c)
+        if (is_drum_part(c, drum_track, rhythm))
+            mask |= 1u << c;
+    return mask;
 }
 // True when a track name holds one of the drum words (any case, up to the
 // first 0x00).
@@ -197,6 +209,8 @@ bool names_drum_track(const std::uint8_t* name, std::size_t length);
 inline std::int32_t fold_melodic_key(std::int32_t key, std::int32_t octave)
 {
     const std::int32_t shift = 12 * octave;
+    if (key + shift >= 12 && key + shift <= 107)
+        return key;
     while (key + shift < 12)
         key += 12;
     while (key + shift > 107)

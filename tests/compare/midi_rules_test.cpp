@@ -105,3 +105,24 @@ TEST(MidiRules, EngineAndComparisonFollowTheMetaEventTable)
         EXPECT_EQ(counted, use == midi::MetaUse::Skipped);
     }
 }
+
+// A key moves by whole octaves until it lies in the driver's range under its
+// program's octave; a key already there stays as it is, up to both ends.
+TEST(MidiRules, KeysFoldByOctavesIntoTheNoteRange)
+{
+    struct FoldCase {
+        int key;
+        int octave;
+        int folded;
+    };
+    const FoldCase cases[] = {
+        {12, 0, 12},  {107, 0, 107}, {11, 0, 23},  {108, 0, 96}, {0, 0, 12},    {127, 0, 103},
+        {0, 1, 0},    {-1, 1, 11},   {95, 1, 95},  {96, 1, 84},  {10, -3, 58},  {0, 9, -12},
+    };
+    for (const FoldCase& c : cases) {
+        const std::int32_t folded = midi::fold_melodic_key(c.key, c.octave);
+        EXPECT_EQ(folded, c.folded) << "key " << c.key << ", octave " << c.octave;
+        const int note = midi::melodic_note_byte(folded, c.octave);
+        EXPECT_TRUE(note >= 0 && note <= 95) << "key " << c.key << ", octave " << c.octave;
+    }
+}

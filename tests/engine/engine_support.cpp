@@ -1,5 +1,7 @@
 #include "engine_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 #include "base/message_log.h"
@@ -60,4 +62,11 @@ Bytes slice(const Bytes& image, std::size_t offset, std::size_t count)
         return {};
     std::size_t end = offset + count < image.size() ? offset + count : image.size();
     return Bytes(image.begin() + static_cast<long>(offset), image.begin() + static_cast<long>(end));
+}
+
+void expect_drum_rule_kept(const ConverterState& state, const std::string& context)
+{
+    for (int channel = -1; channel <= 40; ++channel)
+        EXPECT_EQ(is_drum_channel(state, channel), midi::is_drum_part(channel, state.drum_track, state.rhythm_channels))
+            << "channel " << channel << ", " << context;
 }

@@ -43,3 +43,7 @@ Bytes file_of(const std::vector<TrackBuilder>& tracks, int division = 48);
 
 // Bytes of an image from `offset`, `count` of them.
 Bytes slice(const Bytes& image, std::size_t offset, std::size_t count);
+
+// The drum channels a conversion keeps agree with the drum rule over its
+// rhythm channels and drum-track flag, for every channel number.
+void expect_drum_rule_kept(const ConverterState& state, const std::string& context);

@@ -262,16 +262,21 @@ std::vector<KeywordCase> keyword_cases()
 TEST(DrumTrack, KeywordsInTheFoldedName)
 {
     for (const KeywordCase& c : keyword_cases()) {
-        for (int track : {1, 2}) {
+        // Track 3 stands for the named track followed by one without a name,
+        // which is no drum track again.
+        for (int track : {1, 2, 3}) {
             TrackBuilder named;
             named.meta(0, 0x03, c.text).end();
             std::vector<TrackBuilder> tracks;
             if (track == 2)
                 tracks.push_back(TrackBuilder().end());
             tracks.push_back(named);
+            if (track == 3)
+                tracks.push_back(TrackBuilder().end());
             std::string console;
             auto cv = convert_keeping_state(test_config(), file_of(tracks), console);
-            EXPECT_EQ(cv->state.drum_track, c.drum_track) << c.name << " in track " << track << "\n" << console;
+            EXPECT_EQ(cv->state.drum_track, track != 3 && c.drum_track) << c.name << " in track " << track << "\n" << console;
+            expect_drum_rule_kept(cv->state, std::string(c.name) + " in track " + std::to_string(track));
         }
     }
 }

@@ -54,6 +54,7 @@ TEST(SysEx, RhythmPartMessages)
     for (const RhythmCase& c : rhythm_cases()) {
         auto cv = after_messages(c.messages);
         EXPECT_EQ(cv->state.rhythm_channels, c.rhythm_channels) << c.name;
+        expect_drum_rule_kept(cv->state, c.name);
     }
 }
 

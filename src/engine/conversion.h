@@ -150,6 +150,11 @@ struct ConverterState {
     std::array<std::uint8_t, kPcmNumbers> pcm_used{};
     std::int16_t channel_count = 0;
     std::int16_t last_status = 0;
+    // The drum set of the program last hit under (a program comes from a
+    // data byte, so none is -32768): programs change far less often than
+    // drums are hit.
+    std::int16_t drum_set_program = -32768;
+    std::int16_t drum_set = 0;
 };
 
 // The detunes a conversion has computed, by the product of bend and range

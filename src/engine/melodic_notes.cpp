@@ -94,11 +94,5 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 
 ByteCursor handle_melodic_notes(Conversion& cv, int status, ByteCursor cursor)
 {
-    // A note-on and its note-off have a status byte each, and the notes of
-    // one channel follow each other.
-    const auto melodic_note = [](const Conversion& c, int next) {
-        return (next & 0xE0) == midi::kNoteOff && !is_drum_channel(c.state, (next & 0x0F) + 1);
-    };
-    return run_channel_events(cv, status, cursor, melodic_note,
-                              [](Conversion& c, int s, int a, int b) { melodic_note_event(c, s, a, b); });
+    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { melodic_note_event(c, s, a, b); });
 }

@@ -82,7 +82,6 @@ void start_track(Conversion& cv)
 
 ByteCursor dispatch_channel_event(Conversion& cv, int status, ByteCursor cursor)
 {
-    cv.state.last_status = static_cast<std::int16_t>(status);
     switch (status & 0xF0) {
     case midi::kNoteOff:
     case midi::kNoteOn:
@@ -125,11 +124,8 @@ void run_event_loop(Conversion& cv)
             status = st.last_status;
         }
         if (status <= midi::kLastChannelStatus) {
-            // The handler keeps last_status: it may go on past status bytes.
             cursor = dispatch_channel_event(cv, status, cursor);
-            continue;
-        }
-        if (status == midi::kSysex || status == midi::kSysexContinued) {
+        } else if (status == midi::kSysex || status == midi::kSysexContinued) {
             settle_cursor(in, cursor);
             handle_sysex(cv);
             cursor = cursor_at(in);

@@ -23,3 +23,25 @@ std::string format_text(const char* format, ...)
     va_end(args);
     return text;
 }
+
+std::size_t put_padded_decimal(char* out, std::int64_t value, int width)
+{
+    // The magnitude in unsigned arithmetic, where the most negative value too
+    // has one.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int length = count + (value < 0 ? 1 : 0);
+    std::size_t at = 0;
+    for (int pad = length; pad < width; ++pad)
+        out[at++] = ' ';
+    if (value < 0)
+        out[at++] = '-';
+    while (count > 0)
+        out[at++] = digits[--count];
+    return at;
+}

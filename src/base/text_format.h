@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,3 +19,9 @@
 
 std::string format_text(const char* format, ...) OSTREL_PRINTF(1, 2);
 std::string format_text_v(const char* format, std::va_list args);
+
+// Writes `value` in decimal, right-aligned in `width` characters with
+// spaces before it, as printf's "%*lld" does; returns the characters
+// written (at most 20 beyond the width). Progress lines printed for every
+// track use it: printf costs a hundred times as much.
+std::size_t put_padded_decimal(char* out, std::int64_t value, int width);

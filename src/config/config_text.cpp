@@ -1,6 +1,8 @@
 #include "config/config_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "base/console.h"
@@ -12,18 +14,38 @@ constexpr std::size_t kConfigWindow = 4096;
 // print them (a configuration can repeat its sections without end).
 constexpr std::size_t kHeldWarnings = 65536;
 
-bool is_separator(int c)
+// What a character does between and after tokens, by its value.
+enum CharRole : std::uint8_t { kInToken, kSeparator, kComment };
+constexpr std::array<CharRole, 256> kRoles = [] {
+    std::array<CharRole, 256> roles{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', ',', ':', '='})
+        roles[c] = kSeparator;
+    roles[static_cast<unsigned char>(';')] = kComment;
+    return roles;
+}();
+
+CharRole role_of(int c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '=';
+    return kRoles[static_cast<std::size_t>(c)];
 }
 }
 
 void skip_comment(ConfigText& text)
 {
-    int c;
-    do
-        c = read_config_char(text);
-    while (c != '\n' && c != -1);
+    for (;;) {
+        // The rest of the line as far as the window holds it, in one search.
+        if (text.next != text.end) {
+            const void* line_end = std::memchr(text.next, '\n', static_cast<std::size_t>(text.end - text.next));
+            if (line_end) {
+                text.next = static_cast<const std::uint8_t*>(line_end) + 1;
+                return;
+            }
+            text.next = text.end;
+        }
+        const int c = read_config_char(text);
+        if (c == '\n' || c == -1)
+            return;
+    }
 }
 
 ConfigSource config_bytes_source(const std::vector<std::uint8_t>& bytes)
@@ -38,26 +60,21 @@ ConfigSource config_bytes_source(const std::vector<std::uint8_t>& bytes)
     };
 }
 
-int read_config_char(ConfigText& text)
+int read_config_char_refilling(ConfigText& text)
 {
     if (text.ended)
         return -1;
-    const std::int64_t window_end = text.window_offset + static_cast<std::int64_t>(text.window.size());
-    if (text.pos < text.window_offset || text.pos >= window_end) {
-        text.window.resize(kConfigWindow);
-        text.window.resize(text.source(text.pos, text.window.data(), kConfigWindow));
-        text.window_offset = text.pos;
-        if (text.window.empty()) {
-            text.ended = true;
-            return -1;
-        }
+    const std::int64_t pos = text.window_offset + (text.end - text.window.data());
+    text.window.resize(kConfigWindow);
+    const std::size_t got = text.source(pos, text.window.data(), kConfigWindow);
+    text.window_offset = pos;
+    text.next = text.window.data();
+    text.end = text.next + got;
+    if (got == 0) {
+        text.ended = true;
+        return -1;
     }
-    return text.window[static_cast<std::size_t>(text.pos++ - text.window_offset)];
-}
-
-void step_back_config_char(ConfigText& text)
-{
-    --text.pos;
+    return *text.next++;
 }
 
 void skip_separators(ConfigText& text)
@@ -66,9 +83,10 @@ void skip_separators(ConfigText& text)
         int c = read_config_char(text);
         if (c == -1)
             return;
-        if (is_separator(c))
+        const CharRole role = role_of(c);
+        if (role == kSeparator)
             continue;
-        if (c == ';') {
+        if (role == kComment) {
             skip_comment(text);
             continue;
         }
@@ -80,7 +98,8 @@ void skip_separators(ConfigText& text)
 std::string next_token(ConfigText& text)
 {
     skip_separators(text);
-    std::string token;
+    char token[kTokenLimit];
+    std::size_t length = 0;
     bool terminated = false;
     for (;;) {
         int c = read_config_char(text);
@@ -90,14 +109,14 @@ std::string next_token(ConfigText& text)
         }
         if (c == -1)
             return "*";
-        if (is_separator(c) || c == ';') {
+        if (role_of(c) != kInToken) {
             step_back_config_char(text);
-            return token;
+            return std::string(token, length);
         }
         if (c == 0)
             terminated = true;
-        if (!terminated && token.size() < kTokenLimit)
-            token.push_back(static_cast<char>(c));
+        if (!terminated && length < kTokenLimit)
+            token[length++] = static_cast<char>(c);
     }
 }
 
@@ -122,6 +141,7 @@ void config_error(ConfigText& text, std::string_view message)
 {
     if (text.replaying) {
         text.ended = true;
+        text.next = text.end;
         text.stopped = true;
         return;
     }

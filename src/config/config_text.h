@@ -24,9 +24,12 @@ ConfigSource config_bytes_source(const std::vector<std::uint8_t>& bytes);
 // once met, is met again by every later read.
 struct ConfigText {
     ConfigSource source;
-    std::vector<std::uint8_t> window{};   // the bytes read last, from window_offset on
+    std::vector<std::uint8_t> window{};   // room for the bytes read last, from window_offset on
     std::int64_t window_offset = 0;
-    std::int64_t pos = 0;
+    // The read position in the window and the end of the bytes it holds;
+    // one place once the end of the file is met.
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
     bool ended = false;
     // The warnings met so far. They wait here until the reading ends, and go
     // to the message log then; more than fit are not kept, and the reading
@@ -41,8 +44,19 @@ struct ConfigText {
     std::function<void(const ConfigSource&)> replay{};
 };
 
-int read_config_char(ConfigText& text);          // 0..255, or -1 at the end
-void step_back_config_char(ConfigText& text);    // only after a real character
+// The window moved to the read position and its first character read.
+int read_config_char_refilling(ConfigText& text);
+inline int read_config_char(ConfigText& text)    // 0..255, or -1 at the end
+{
+    if (text.next != text.end)
+        return *text.next++;
+    return read_config_char_refilling(text);
+}
+// Only after a real character, which the window still holds.
+inline void step_back_config_char(ConfigText& text)
+{
+    --text.next;
+}
 
 void skip_separators(ConfigText& text);
 // Reads up to and including the end of the line.

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "base/console.h"
@@ -57,6 +58,9 @@ struct Batch {
     std::size_t dealt_with = 0;  // songs whose text and output are done with
     bool stopping = false;
     std::vector<Ahead> ahead;
+    // Each filled by the thread that starts that worker, before that thread
+    // ends: joined in order, a worker is joined after the one that started it.
+    std::vector<std::thread> workers;
 };
 
 void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamTable& buffers)
@@ -124,6 +128,28 @@ void work(Batch& batch)
     }
 }
 
+// Worker k starts workers 2k + 1 and 2k + 2 before it takes a song: one
+// thread that starts many in a row waits for each (15 take over a millisecond
+// on a machine of 15 cores, against a tenth of that as a tree), and this
+// thread has the first songs to print and put in place meanwhile. A worker
+// that cannot be started leaves the batch to fewer.
+bool start_worker(Batch& batch, std::size_t k)
+{
+    try {
+        batch.workers[k] = start_worker_thread([&batch, k] {
+            for (std::size_t child : {2 * k + 1, 2 * k + 2})
+                if (child < batch.workers.size())
+                    start_worker(batch, child);
+            ThreadTextScope own_text;
+            work(batch);
+        });
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
 // Prints what the song printed when converted ahead and puts its output in
 // place, as converting it now would.
 SongResult settle(Ahead& ahead)
@@ -143,16 +169,11 @@ SongResult settle(Ahead& ahead)
     return result;
 }
 
+// This thread prints and puts in place each song in turn, converted ahead by
+// the workers, which are running, or converted here in its turn.
 std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
 {
     const std::vector<Song>& songs = batch.songs;
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < options.jobs && i < songs.size(); ++i)
-        workers.push_back(start_worker_thread([&batch] {
-            ThreadTextScope own_text;
-            work(batch);
-        }));
-
     // The ordinary files that the outputs put in place replaced, by song.
     std::vector<SongResult> results(songs.size());
     ChannelStreamTable buffers;
@@ -161,16 +182,24 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         const Song& song = songs[k];
         console_printf("> %s\n", song.announced.c_str());
         Ahead ahead;
+        bool taken = true;
         {
             std::unique_lock<std::mutex> held(batch.lock);
-            batch.ready.wait(held, [&] { return batch.ahead[k].done; });
-            ahead = std::move(batch.ahead[k]);
+            // A song that no worker has taken yet (the first, while they
+            // start) is converted here rather than waited for.
+            if (batch.next <= k) {
+                batch.next = k + 1;
+                taken = false;
+            } else {
+                batch.ready.wait(held, [&] { return batch.ahead[k].done; });
+                ahead = std::move(batch.ahead[k]);
+            }
         }
         // Converted ahead from an input or towards an output that an earlier
         // output may have replaced since, or while this thread's log still
         // holds messages that the song's first lines print (the
         // configuration's warnings): converted again, now.
-        bool again = !ahead.usable || !message_log_is_empty();
+        bool again = !taken || !ahead.usable || !message_log_is_empty();
         for (std::size_t j = ahead.dealt_with_before; j < k && !again; ++j) {
             const TargetName& earlier = results[j].target;
             again = results[j].converted && (may_be_one_file(earlier, ahead.target) ||
@@ -199,23 +228,15 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         batch.stopping = true;
         batch.room.notify_all();
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::thread& worker : batch.workers)
+        if (worker.joinable())
+            worker.join();
     return converted;
 }
-}
 
-std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& config,
-                          const ConversionSettings& settings, const RunOptions& options)
+std::size_t convert_in_turn(const std::vector<Song>& songs, const Configuration& config,
+                            const ConversionSettings& settings, const RunOptions& options)
 {
-    if (options.jobs > 1 && songs.size() > 1) {
-        // Each song converted ahead holds an unfinished output: no more of
-        // them than the interrupt clean-up keeps track of.
-        const std::size_t window = std::min<std::size_t>(2 * static_cast<std::size_t>(options.jobs),
-                                                         kUnfinishedOutputsTracked - 8);
-        Batch batch(songs, config, settings, window);
-        return convert_in_parallel(batch, options);
-    }
     ChannelStreamTable buffers;
     std::size_t converted = 0;
     for (const Song& song : songs) {
@@ -229,6 +250,23 @@ std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& c
             break;
     }
     return converted;
+}
+}
+
+std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& config,
+                          const ConversionSettings& settings, const RunOptions& options)
+{
+    if (options.jobs > 1 && songs.size() > 1) {
+        // Each song converted ahead holds an unfinished output: no more of
+        // them than the interrupt clean-up keeps track of.
+        const std::size_t window = std::min<std::size_t>(2 * static_cast<std::size_t>(options.jobs),
+                                                         kUnfinishedOutputsTracked - 8);
+        Batch batch(songs, config, settings, window);
+        batch.workers.resize(std::min<std::size_t>(options.jobs, songs.size()));
+        if (start_worker(batch, 0))
+            return convert_in_parallel(batch, options);
+    }
+    return convert_in_turn(songs, config, settings, options);
 }
 
 unsigned batch_jobs()

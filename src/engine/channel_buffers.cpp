@@ -65,7 +65,7 @@ const char* slot_overflow_message(int slot)
     return kMessages[fm_limits::slot_class(slot)].overflow;
 }
 
-void make_room(Conversion& cv, int slot)
+void append_byte_making_room(Conversion& cv, int slot, std::uint8_t byte)
 {
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
     const std::int32_t budget = fm_limits::slot_capacity(slot) - 2;
@@ -75,6 +75,7 @@ void make_room(Conversion& cv, int slot)
     if (s.start + s.allocated == s.cursor)
         grow(s, slot, s.allocated + 1);
     s.room_end = s.start + std::min(s.allocated, budget);
+    *s.cursor++ = byte;
 }
 
 void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
@@ -105,16 +106,4 @@ void check_slot_budget(Conversion& cv, int slot)
 {
     if (bytes_used(cv.streams.stream[static_cast<std::size_t>(slot)]) > fm_limits::slot_capacity(slot))
         overflow(slot);
-}
-
-std::uint8_t& last_stream_byte(Conversion& cv, int slot)
-{
-    return cv.streams.stream[static_cast<std::size_t>(slot)].cursor[-1];
-}
-
-void drop_last_stream_byte(Conversion& cv, int slot)
-{
-    ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
-    if (s.cursor > s.start)
-        --s.cursor;
 }

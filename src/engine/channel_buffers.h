@@ -23,16 +23,21 @@ inline void reset_stream(ChannelStream& stream)
     stream.cursor = stream.start;
 }
 
-// Grows the slot's storage for one more byte; a byte past capacity - 2 ends
-// the conversion with the slot class's overflow message, storage that cannot
-// be had with its allocation message.
-void make_room(Conversion& cv, int slot);
+// Appends a byte where the stream has no room left: grows the slot's
+// storage, or, for a byte past capacity - 2, ends the conversion with the
+// slot class's overflow message (storage that cannot be had: its allocation
+// message).
+void append_byte_making_room(Conversion& cv, int slot, std::uint8_t byte);
 
 [[gnu::always_inline]] inline void append_byte(Conversion& cv, int slot, std::uint8_t byte)
 {
     ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
-    if (s.cursor == s.room_end)
-        make_room(cv, slot);
+    // The slow path stores the byte itself, so that an append that ends its
+    // caller becomes a jump.
+    if (s.cursor == s.room_end) {
+        append_byte_making_room(cv, slot, byte);
+        return;
+    }
     *s.cursor++ = byte;
 }
 
@@ -45,5 +50,14 @@ void check_slot_budget(Conversion& cv, int slot);
 
 // The byte that the stream ends with, and its removal (the open item of the
 // wait encoder).
-std::uint8_t& last_stream_byte(Conversion& cv, int slot);
-void drop_last_stream_byte(Conversion& cv, int slot);
+inline std::uint8_t& last_stream_byte(Conversion& cv, int slot)
+{
+    return cv.streams.stream[static_cast<std::size_t>(slot)].cursor[-1];
+}
+
+inline void drop_last_stream_byte(Conversion& cv, int slot)
+{
+    ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
+    if (s.cursor > s.start)
+        --s.cursor;
+}

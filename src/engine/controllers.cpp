@@ -53,8 +53,9 @@ void set_sounding_field(Conversion& cv, std::int16_t Slot::*field, int value, Pa
         refresh_slot(cv, s, command);
     }
 }
+}
 
-void control_change_event(Conversion& cv, int, int controller, int value)
+void control_change_event(Conversion& cv, int controller, int value)
 {
     ConverterState& st = cv.state;
     MidiChannel& channel = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)];
@@ -103,39 +104,16 @@ void control_change_event(Conversion& cv, int, int controller, int value)
     }
 }
 
-void program_change_event(Conversion& cv, int, int program, int)
+void program_change_event(Conversion& cv, int program)
 {
     cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].program = static_cast<std::int16_t>(program);
     open_first_slot(cv);
     cv.state.track_program = static_cast<std::int16_t>(program);
 }
 
-void pitch_bend_event(Conversion& cv, int, int, int most_significant)
+void pitch_bend_event(Conversion& cv, int, int most_significant)
 {
     open_first_slot(cv);
     cv.state.track_bend = static_cast<std::int16_t>(most_significant);
     set_sounding_field(cv, &Slot::bend, most_significant, append_detune_command);
-}
-
-void ignored_event(Conversion&, int, int, int) {}
-}
-
-ByteCursor handle_control_change(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { control_change_event(c, s, a, b); });
-}
-
-ByteCursor handle_program_change(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { program_change_event(c, s, a, b); });
-}
-
-ByteCursor handle_pitch_bend(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { pitch_bend_event(c, s, a, b); });
-}
-
-ByteCursor handle_pressure(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { ignored_event(c, s, a, b); });
 }

@@ -4,8 +4,7 @@
 
 #include "engine/conversion.h"
 
-ByteCursor handle_control_change(Conversion& cv, int status, ByteCursor cursor);
-ByteCursor handle_program_change(Conversion& cv, int status, ByteCursor cursor);
-ByteCursor handle_pitch_bend(Conversion& cv, int status, ByteCursor cursor);
-// Key pressure and channel pressure: read and ignored.
-ByteCursor handle_pressure(Conversion& cv, int status, ByteCursor cursor);
+// One event each, with its data bytes (`value` 0 for a program change).
+void control_change_event(Conversion& cv, int controller, int value);
+void program_change_event(Conversion& cv, int program);
+void pitch_bend_event(Conversion& cv, int least_significant, int most_significant);

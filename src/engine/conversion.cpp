@@ -25,17 +25,6 @@ std::int16_t latch_track_program(Conversion& cv)
     return st.track_program;
 }
 
-int open_new_slot(Conversion& cv)
-{
-    int s = cv.state.slots_in_use;
-    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
-    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
-        append_message("Too many chord! Memory over.\n");
-        fatal_exit();
-    }
-    return s;
-}
-
 void mark_pcm_used(ConverterState& state, int pcm_number)
 {
     // The configuration reader refuses PCM numbers outside the table.

@@ -70,6 +70,10 @@ struct Slot {
 
 struct SlotTable {
     std::array<Slot, kSlotCount> slot;
+    // The slot of each drum key 1 to 255 that the track has hit, plus one (0:
+    // none yet). Only a hit gives a slot a key other than 0, and only to a
+    // slot that no other key has, so a key's slot is the one slot with it.
+    std::array<std::uint8_t, 256> drum_key_slot{};
 };
 
 struct MidiChannel {
@@ -199,7 +203,8 @@ inline bool is_drum_channel(const ConverterState& state, int midi_channel)
 // After a change of the rhythm channels or of drum_track.
 void refresh_drum_channels(ConverterState& state);
 
-// The next slot a new note or drum key opens; the 47th ends the conversion.
+// The next slot a new note or drum key opens, with its preamble; the 47th
+// ends the conversion. (Defined beside the preamble, engine/preamble.cpp.)
 int open_new_slot(Conversion& cv);
 
 // A voice's PCM file goes into the output's table.

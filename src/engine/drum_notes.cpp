@@ -17,9 +17,8 @@ std::uint8_t drum_note_byte(const DrumKeyRow& row)
     return low_byte(midi::fold_into_notes(row.note));
 }
 
-void select_drum_voice(Conversion& cv, int s, int key, int set)
+void select_drum_voice(Conversion& cv, int s, int key, const DrumKeyRow& row)
 {
-    const DrumKeyRow& row = drum_key_row(cv.config, set, key);
     append_bytes(cv, s, {cmd::kVoice, low_byte(row.pcm_number),
                          cmd::kDrumPitch, low_byte(midi::drum_key_pitch(key)), cmd::kKeyMode, 0x00, cmd::kDrumFlag, 0x01,
                          cmd::kEnvelope, low_byte(row.envelope + 15),
@@ -27,8 +26,18 @@ void select_drum_voice(Conversion& cv, int s, int key, int set)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
+bool key_has_slot_index(int key)
+{
+    return key >= 1 && key < static_cast<int>(std::tuple_size<decltype(SlotTable::drum_key_slot)>::value);
+}
+
+// Key 0 is also the key of every slot that another kind of event opened,
+// and a key cut off by the end of the file is -1: those look through the
+// slots for the first that has the key.
 int find_key_slot(Conversion& cv, int key)
 {
+    if (key_has_slot_index(key))
+        return cv.slots.drum_key_slot[static_cast<std::size_t>(key)] - 1;
     for (int s = 0; s < cv.state.slots_in_use; ++s)
         if (slot_of(cv, s).drum_key == key)
             return s;
@@ -48,52 +57,49 @@ void repeat_hit_wait(Conversion& cv, int s)
     emit_wait(cv, ticks, s);
 }
 
-int open_drum_slot(Conversion& cv, int key)
+int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
 {
     // A slot 0 that another kind of event opened, without a drum key, is
     // taken by the first drum key.
     if (cv.state.slots_in_use == 1 && slot_of(cv, 0).drum_key == 0)
         cv.state.slots_in_use = 0;
     int s = open_new_slot(cv);
+    if (key_has_slot_index(key))
+        cv.slots.drum_key_slot[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(s + 1);
     wait_step(cv, s);
     append_bytes(cv, s, {cmd::kDrumMode, 0x02, 0x01});
     slot_of(cv, s).voice = cv.state.track_program;
-    select_drum_voice(cv, s, key, drum_set_for_program(cv.config, cv.state.track_program));
+    select_drum_voice(cv, s, key, row);
     return s;
+}
 }
 
 void drum_note_event(Conversion& cv, int status, int key, int velocity)
 {
     if ((status & 0xF0) == 0x80)
         return;
-    latch_track_program(cv);
+    const std::int16_t program = latch_track_program(cv);
     if (velocity == 0)
         return;
+    const DrumKeyRow& row = drum_key_row(cv.config, drum_set_for_program(cv.config, program), key);
     int s = find_key_slot(cv, key);
     if (s >= 0)
         repeat_hit_wait(cv, s);
     else
-        s = open_drum_slot(cv, key);
+        s = open_drum_slot(cv, key, row);
     Slot& slot = slot_of(cv, s);
     slot.velocity = static_cast<std::int16_t>(velocity);
-    std::int16_t level = drum_level(cv, s, key);
+    std::int16_t level = drum_level(cv, s, row);
     if (level != slot.last_level) {
         slot.last_level = level;
         append_byte(cv, s, cmd::kLevel);
         append_byte(cv, s, low_byte(level));
     }
-    int set = drum_set_for_program(cv.config, cv.state.track_program);
-    if (slot.voice != cv.state.track_program) {
-        slot.voice = cv.state.track_program;
-        select_drum_voice(cv, s, key, set);
+    if (slot.voice != program) {
+        slot.voice = program;
+        select_drum_voice(cv, s, key, row);
     }
-    append_byte(cv, s, drum_note_byte(drum_key_row(cv.config, set, key)));
+    append_byte(cv, s, drum_note_byte(row));
     slot.note = 0;
     slot.drum_key = static_cast<std::int16_t>(key);
-}
-}
-
-ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { drum_note_event(c, s, a, b); });
 }

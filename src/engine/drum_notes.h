@@ -7,6 +7,6 @@
 
 constexpr std::int32_t kDrumHitLength = 96;
 
-// Status 0x80..0x9F on a drum channel. Note-offs (and note-ons of velocity 0)
-// only advance the time.
-ByteCursor handle_drum_notes(Conversion& cv, int status, ByteCursor cursor);
+// A note event (status 0x80..0x9F) on a drum channel. Note-offs (and
+// note-ons of velocity 0) only advance the time.
+void drum_note_event(Conversion& cv, int status, int key, int velocity);

@@ -78,6 +78,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::in
     append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);
 }
+}
 
 void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 {
@@ -89,10 +90,4 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
         end_held_key(cv, folded);
         start_note(cv, folded, velocity, octave);
     }
-}
-}
-
-ByteCursor handle_melodic_notes(Conversion& cv, int status, ByteCursor cursor)
-{
-    return run_channel_events(cv, status, cursor, [](Conversion& c, int s, int a, int b) { melodic_note_event(c, s, a, b); });
 }

@@ -7,5 +7,5 @@
 
 #include "engine/conversion.h"
 
-// Status 0x80..0x9F on a channel that is not a drum channel.
-ByteCursor handle_melodic_notes(Conversion& cv, int status, ByteCursor cursor);
+// A note event (status 0x80..0x9F) on a channel that is not a drum channel.
+void melodic_note_event(Conversion& cv, int status, int key, int velocity);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/message_log.h"
 #include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "output/command_bytes.h"
@@ -53,4 +54,18 @@ void write_slot_preamble(Conversion& cv, int slot)
     std::int32_t track_index = st.track_number == 1 ? 0 : st.track_number - 2;
     append_bytes(cv, slot, {cmd::kTrackIndex, low_byte(track_index), cmd::kKeyMode, 0x01,
                             cmd::kChannelMode, 0x0A, cmd::kRest});
+}
+
+int open_new_slot(Conversion& cv)
+{
+    int s = cv.state.slots_in_use;
+    cv.state.slots_in_use = static_cast<std::int16_t>(s + 1);
+    if (cv.state.slots_in_use > fm_limits::kSlotsPerTrack) {
+        append_message("Too many chord! Memory over.\n");
+        fatal_exit();
+    }
+    // Slot 0 has had its preamble since the track's start.
+    if (s > 0)
+        write_slot_preamble(cv, s);
+    return s;
 }

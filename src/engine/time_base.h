@@ -2,8 +2,10 @@
 // (48 per quarter note), per slot and without drift.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "base/wrap32.h"
 #include "engine/conversion.h"
 #include "output/format_limits.h"
 
@@ -11,7 +13,27 @@
 // time always equals current_time x 48 / division rounded to the nearest
 // output tick, an exact half going down, as long as the 32-bit products do
 // not wrap; the result is never negative.
-std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int slot);
+inline std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int slot)
+{
+    Slot& s = slot_of(cv, slot);
+    // The division is positive (the header check refuses every other), so
+    // the quotient always fits and half of it is a shift.
+    const std::int32_t division = cv.state.division;
+    const std::int32_t half_division = static_cast<std::int32_t>(static_cast<std::uint32_t>(division) >> 1);
+    std::int32_t q = wrap_mul(interval, fm_limits::kTicksPerQuarter) / division;
+    std::int32_t scaled = wrap_add(s.output_time_scaled, wrap_mul(q, division));
+    std::int32_t lag = wrap_sub(wrap_mul(cv.state.current_time, fm_limits::kTicksPerQuarter), scaled);
+    if (lag > half_division) {
+        q = wrap_add(q, 1);
+        scaled = wrap_add(scaled, division);
+    }
+    s.output_time_scaled = scaled;
+    // An interval so long that its product with 48 wraps past 32 bits can
+    // come out negative: no time passes on the slot then, since a length
+    // cannot go back. The slot's scaled time keeps the wrapped count, so the
+    // intervals after it convert as before.
+    return std::max(q, std::int32_t{0});
+}
 
 // Brings a slot to current_time: converts the interval since its last event
 // and writes it as the length of the item open on the slot.

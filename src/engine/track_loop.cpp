@@ -5,6 +5,8 @@
 
 #include "base/message_log.h"
 #include "base/small_integers.h"
+#include "base/text_format.h"
+#include "base/wrap32.h"
 #include "engine/channel_buffers.h"
 #include "engine/controllers.h"
 #include "engine/drum_notes.h"
@@ -52,7 +54,16 @@ bool enter_next_track(Conversion& cv)
         return false;
     ConverterState& st = cv.state;
     st.track_number = low16_signed(st.track_number + 1);
-    append_messagef("trk %2d [%5ld] ", st.track_number, static_cast<long>(*length));
+    // The progress line "trk %2d [%5ld] ", written by hand.
+    char line[64] = "trk ";
+    std::size_t at = 4;
+    at += put_padded_decimal(line + at, st.track_number, 2);
+    line[at++] = ' ';
+    line[at++] = '[';
+    at += put_padded_decimal(line + at, *length, 5);
+    line[at++] = ']';
+    line[at++] = ' ';
+    append_message(std::string_view(line, at));
     st.current_time = read_vlq(cv.reader);
     return true;
 }
@@ -74,71 +85,159 @@ void start_track(Conversion& cv)
     st.parameter_msb = 0;
     cv.slots = SlotTable{};
     cv.pedals = SustainPedals{};
-    for (int k = 0; k < kSlotCount; ++k) {
-        reset_stream(cv.streams.stream[static_cast<std::size_t>(k)]);
-        write_slot_preamble(cv, k);
-    }
+    for (ChannelStream& stream : cv.streams.stream)
+        reset_stream(stream);
+    write_slot_preamble(cv, 0);
 }
 
-ByteCursor dispatch_channel_event(Conversion& cv, int status, ByteCursor cursor)
+void dispatch_channel_event(Conversion& cv, int status, int first, int second)
 {
+    // Nearly every event is a note: tested first, not through the switch.
+    if ((status & 0xF0) <= midi::kNoteOn) {
+        if (is_drum_channel(cv.state, cv.state.midi_channel))
+            drum_note_event(cv, status, first, second);
+        else
+            melodic_note_event(cv, status, first, second);
+        return;
+    }
     switch (status & 0xF0) {
-    case midi::kNoteOff:
-    case midi::kNoteOn:
-        if (is_drum_channel(cv.state, (status & 0x0F) + 1))
-            return handle_drum_notes(cv, status, cursor);
-        return handle_melodic_notes(cv, status, cursor);
-    case midi::kKeyPressure:
-    case midi::kChannelPressure:
-        return handle_pressure(cv, status, cursor);
     case midi::kControlChange:
-        return handle_control_change(cv, status, cursor);
+        control_change_event(cv, first, second);
+        break;
     case midi::kProgramChange:
-        return handle_program_change(cv, status, cursor);
+        program_change_event(cv, first);
+        break;
+    case midi::kPitchBend:
+        pitch_bend_event(cv, first, second);
+        break;
     default:
-        return handle_pitch_bend(cv, status, cursor);
+        break;   // key and channel pressure: read and ignored
     }
 }
 
-// Converts events until the end-of-track event. The channel events read
-// through a cursor; the reader takes the position back for the others.
-void run_event_loop(Conversion& cv)
+// A system exclusive, meta or unknown system event; -1 at the end of the
+// track. These read through the reader itself.
+int system_event(Conversion& cv, int status)
+{
+    int result = 0;
+    if (status == midi::kSysex || status == midi::kSysexContinued)
+        handle_sysex(cv);
+    else if (status == midi::kMeta)
+        result = handle_meta_event(cv);
+    else
+        append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+    if (status != midi::kSysex && status != midi::kMeta)
+        cv.state.last_status = static_cast<std::int16_t>(status);
+    return result;
+}
+
+// A channel event is at most a status byte, two data bytes and a delta time
+// of four bytes. Where that many bytes are left in the cursor's span, the
+// event's bytes are read without a check of the span's end each.
+constexpr std::ptrdiff_t kLongestChannelEvent = 7;
+
+template <bool kChecked>
+[[gnu::always_inline]] inline int take_byte(SmfReader& in, ByteCursor& cursor)
+{
+    if constexpr (kChecked)
+        return cursor_read(in, cursor);
+    else
+        return *cursor.next++;
+}
+
+template <bool kChecked>
+[[gnu::always_inline]] inline std::int32_t take_vlq(SmfReader& in, ByteCursor& cursor)
+{
+    if constexpr (kChecked) {
+        return cursor_vlq(in, cursor);
+    } else {
+        std::int32_t b1 = *cursor.next++;
+        if (b1 < 0x80)
+            return b1;
+        std::int32_t b2 = *cursor.next++;
+        if (b2 < 0x80)
+            return (b1 - 0x80) * 128 + b2;
+        std::int32_t b3 = *cursor.next++;
+        if (b3 < 0x80)
+            return (b1 - 0x80) * 16384 + (b2 - 0x80) * 128 + b3;
+        std::int32_t b4 = *cursor.next++;
+        return (b1 - 0x80) * 2097152 + (b2 - 0x80) * 16384 + (b3 - 0x80) * 128 + b4;
+    }
+}
+
+// The bytes of a channel event and the delta time after it.
+struct ChannelEventBytes {
+    int status = 0;
+    int first = 0;
+    int second = 0;   // 0 for the one-data-byte kinds
+    std::int32_t delta = 0;
+};
+
+// Reads the next event as far as a channel event's bytes go: true when it is
+// one. A data byte where a status byte belongs continues the last message
+// (running status). A system event is left for the reader to read, its
+// status in `event.status`; a data byte that nothing continues is consumed
+// and reported (status 0).
+template <bool kChecked>
+[[gnu::always_inline]] inline bool read_channel_event(Conversion& cv, ByteCursor& cursor, ChannelEventBytes& event)
 {
     ConverterState& st = cv.state;
     SmfReader& in = cv.reader;
-    ByteCursor cursor = cursor_at(in);
-    for (;;) {
-        int b = cursor_read(in, cursor);
-        if (b == -1) {
-            append_message("There's no track_end event.\n");
-            fatal_exit();
-        }
-        int status = b;
-        if (b < 0x80) {
-            if (!midi::can_run(st.last_status)) {
-                // Nothing to continue: the byte is consumed and reported.
-                append_messagef("abnormal code '%x'\n", static_cast<unsigned>(b));
-                continue;
-            }
-            cursor_unread(in, cursor);
-            status = st.last_status;
-        }
-        if (status <= midi::kLastChannelStatus) {
-            cursor = dispatch_channel_event(cv, status, cursor);
-        } else if (status == midi::kSysex || status == midi::kSysexContinued) {
-            settle_cursor(in, cursor);
-            handle_sysex(cv);
-            cursor = cursor_at(in);
-        } else if (status == midi::kMeta) {
-            settle_cursor(in, cursor);
-            if (handle_meta_event(cv) == -1)
-                return;
-            cursor = cursor_at(in);
-        } else {
+    int status = take_byte<kChecked>(in, cursor);
+    if (status == -1) {
+        append_message("There's no track_end event.\n");
+        fatal_exit();
+    }
+    bool first_read = false;
+    if (status < 0x80) {
+        if (!midi::can_run(st.last_status)) {
             append_messagef("abnormal code '%x'\n", static_cast<unsigned>(status));
+            event.status = 0;
+            return false;
         }
-        if (status != midi::kSysex && status != midi::kMeta)
-            st.last_status = static_cast<std::int16_t>(status);
+        if (st.last_status <= midi::kLastChannelStatus) {
+            event.first = status;
+            first_read = true;
+        } else if (kChecked) {
+            cursor_unread(in, cursor);
+        } else {
+            --cursor.next;
+        }
+        status = st.last_status;
+    }
+    event.status = status;
+    if (status > midi::kLastChannelStatus)
+        return false;
+    if (!first_read)
+        event.first = take_byte<kChecked>(in, cursor);
+    event.second = midi::data_byte_count(status) == 2 ? take_byte<kChecked>(in, cursor) : 0;
+    event.delta = take_vlq<kChecked>(in, cursor);
+    return true;
+}
+
+// Converts events until the end-of-track event. Channel events are read
+// through the cursor, one call of their handler each; the reader takes the
+// position back for the others.
+void run_event_loop(Conversion& cv)
+{
+    ConverterState& st = cv.state;
+    ByteCursor cursor = cursor_at(cv.reader);
+    for (;;) {
+        ChannelEventBytes event;
+        const bool channel_event = cursor.end - cursor.next >= kLongestChannelEvent
+                                       ? read_channel_event<false>(cv, cursor, event)
+                                       : read_channel_event<true>(cv, cursor, event);
+        if (channel_event) {
+            st.last_status = static_cast<std::int16_t>(event.status);
+            st.midi_channel = static_cast<std::int16_t>((event.status & 0x0F) + 1);
+            dispatch_channel_event(cv, event.status, event.first, event.second);
+            st.current_time = wrap_add(st.current_time, event.delta);
+        } else if (event.status != 0) {
+            settle_cursor(cv.reader, cursor);
+            if (system_event(cv, event.status) == -1)
+                return;
+            cursor = cursor_at(cv.reader);
+        }
     }
 }
 

@@ -5,30 +5,19 @@
 #include "engine/channel_buffers.h"
 #include "output/command_bytes.h"
 
+// Most waits take one length byte or flag the open item; the forms that take
+// more bytes are kept out of line, so that the common ones cost no saved
+// registers.
 namespace {
-// Returns true when the wait was written in a default-length form.
-bool write_short_wait(Conversion& cv, std::int32_t wait, int slot)
+// The third equal short wait in a row becomes the new default length.
+[[gnu::noinline]] void set_default_length(Conversion& cv, std::int32_t wait, int slot)
 {
-    std::array<std::int32_t, 3>& history = cv.slots.slot[static_cast<std::size_t>(slot)].wait_history;
-    std::int32_t& default_length = history[0];
-    if (default_length != wait && history[1] == wait && history[2] == wait) {
-        // The third equal short wait in a row becomes the new default length.
-        default_length = wait;
-        std::uint8_t item = last_stream_byte(cv, slot);
-        drop_last_stream_byte(cv, slot);
-        append_byte(cv, slot, cmd::kDefaultLength);
-        append_byte(cv, slot, low_byte(wait));
-        append_byte(cv, slot, with_default_length(item));
-        return true;
-    }
-    history[1] = history[2];
-    history[2] = wait;
-    if (default_length == wait) {
-        std::uint8_t& item = last_stream_byte(cv, slot);
-        item = with_default_length(item);
-        return true;
-    }
-    return false;
+    slot_of(cv, slot).wait_history[0] = wait;
+    std::uint8_t item = last_stream_byte(cv, slot);
+    drop_last_stream_byte(cv, slot);
+    append_byte(cv, slot, cmd::kDefaultLength);
+    append_byte(cv, slot, low_byte(wait));
+    append_byte(cv, slot, with_default_length(item));
 }
 
 void append_repeated_rests(Conversion& cv, int slot, std::int32_t count)
@@ -37,7 +26,7 @@ void append_repeated_rests(Conversion& cv, int slot, std::int32_t count)
                             cmd::kRepeatEnd});
 }
 
-void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
+[[gnu::noinline]] void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
 {
     append_byte(cv, slot, low_byte(fm_limits::kLongestLength));
     wait -= fm_limits::kLongestLength;
@@ -57,9 +46,11 @@ void write_long_rest(Conversion& cv, std::int32_t wait, int slot)
     append_byte(cv, slot, low_byte(wait));
 }
 
-void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
+// A wait longer than one length byte: full pieces tied on (or rests), then
+// the remainder.
+[[gnu::noinline]] void write_length_pieces(Conversion& cv, std::int32_t wait, int slot)
 {
-    const Slot& s = cv.slots.slot[static_cast<std::size_t>(slot)];
+    const Slot& s = slot_of(cv, slot);
     while (wait > fm_limits::kLongestLength) {
         wait -= fm_limits::kLongestLength;
         append_byte(cv, slot, low_byte(fm_limits::kLongestLength));
@@ -81,11 +72,26 @@ void emit_other_wait(Conversion& cv, std::int32_t wait, int slot)
         return;
     }
     if (wait <= fm_limits::kLongestDefaultLength) {
-        if (!write_short_wait(cv, wait, slot))
-            write_length_pieces(cv, wait, slot);
+        std::array<std::int32_t, 3>& history = slot_of(cv, slot).wait_history;
+        if (history[0] != wait && history[1] == wait && history[2] == wait) {
+            set_default_length(cv, wait, slot);
+            return;
+        }
+        history[1] = history[2];
+        history[2] = wait;
+        if (history[0] == wait) {
+            std::uint8_t& item = last_stream_byte(cv, slot);
+            item = with_default_length(item);
+            return;
+        }
+        append_byte(cv, slot, low_byte(wait));
         return;
     }
-    if (wait > kRepeatRestLimit && cv.slots.slot[static_cast<std::size_t>(slot)].note == 0) {
+    if (wait <= fm_limits::kLongestLength) {
+        append_byte(cv, slot, low_byte(wait));
+        return;
+    }
+    if (wait > kRepeatRestLimit && slot_of(cv, slot).note == 0) {
         write_long_rest(cv, wait, slot);
         return;
     }

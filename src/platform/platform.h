@@ -136,9 +136,10 @@ void keep_openmp_on_one_thread();
 // How many unfinished outputs the interrupt clean-up keeps track of at once.
 constexpr int kUnfinishedOutputsTracked = 128;
 
-// Starts a thread that interrupts never reach: the clean-up of unfinished
-// outputs runs on the thread that started the workers, whichever thread
-// made them.
+// Starts a thread that interrupts never reach (nor the threads it starts in
+// turn): the clean-up of unfinished outputs runs on the program's first
+// thread, whichever thread made them. Throws std::system_error when no
+// thread can be had.
 std::thread start_worker_thread(std::function<void()> work);
 // A shared library loaded while the program runs, by its file name as the
 // system's loader finds it, and never unloaded: nullptr when it cannot be

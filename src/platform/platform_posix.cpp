@@ -69,8 +69,17 @@ void add_interrupts(sigset_t& set)
 #endif
 }
 
+bool ignored(const struct sigaction& action)
+{
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
 extern "C" void remove_pending_outputs(int sig, siginfo_t* info, void*)
 {
+    // An interrupt the caller chose to ignore, come in the moment before its
+    // action is given back.
+    if (ignored(g_before[sig]))
+        return;
     g_ending.store(true);
     const int own = t_making ? 1 : 0;   // a worker's own fault while it makes one
     while (g_being_made.load() > own) {
@@ -429,17 +438,17 @@ void install_interrupt_cleanup()
     sigset_t all;
     sigemptyset(&all);
     add_interrupts(all);
+    struct sigaction handler {};
+    handler.sa_sigaction = remove_pending_outputs;
+    handler.sa_flags = SA_SIGINFO;
+    handler.sa_mask = all;
+    // The old action is learnt as the handler is set, one call a signal.
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (sigismember(&all, sig) != 1 || sigaction(sig, nullptr, &g_before[sig]) != 0)
+        if (sigismember(&all, sig) != 1 || sigaction(sig, &handler, &g_before[sig]) != 0)
             continue;
         // An interrupt the caller chose to ignore (nohup) stays ignored.
-        if (!(g_before[sig].sa_flags & SA_SIGINFO) && g_before[sig].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction handler {};
-        handler.sa_sigaction = remove_pending_outputs;
-        handler.sa_flags = SA_SIGINFO;
-        handler.sa_mask = all;
-        sigaction(sig, &handler, nullptr);
+        if (ignored(g_before[sig]))
+            sigaction(sig, &g_before[sig], nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);

@@ -79,14 +79,17 @@ TEST(Tokenizer, SkipSeparatorsStopsAtTheFirstCharacterOfAToken)
 }
 
 // The file is read through a window much smaller than the text: tokens,
-// comments and the step back after a token fall on every window edge.
+// comments (one longer than two windows) and the step back after a token
+// fall on every window edge.
 TEST(Tokenizer, ReadsAcrossTheReadWindowLikeOneText)
 {
     std::string source;
     std::vector<std::string> expected;
-    for (int i = 0; source.size() < 20000; ++i) {
+    for (int i = 0; source.size() < 30000; ++i) {
         std::string token = "t" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
         source += token + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " ;c\n" : ",");
+        if (i == 500)
+            source += ";" + std::string(10000, 'c') + "*x\n";
         expected.push_back(token);
     }
     std::vector<std::uint8_t> bytes(source.begin(), source.end());

@@ -109,6 +109,28 @@ TEST(OutputSafety, AnInterruptRemovesTheUnfinishedOutputAndKeepsTheOlderOne)
     }
 }
 
+// An interrupt ignored from the start (nohup) stays ignored: the conversion
+// goes on and puts its output in place.
+TEST(OutputSafety, AnIgnoredInterruptNeitherStopsNorUndoesTheConversion)
+{
+    SKIP_UNLESS_NATIVE();
+    TempDir dir;
+    prepared(dir, chatty_song());
+    dir.write("song.fm", kOlder);
+    StartOptions nohup;
+    nohup.ignored_signals = {SIGHUP};
+    Started run = start_ostrel(dir, {"song.mid"}, nohup);
+    ASSERT_TRUE(wait_for_hidden_file(dir));
+    kill(run.pid, SIGHUP);
+    kill(run.pid, SIGHUP);
+    RunResult result = finish_program(run);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(to_hex(dir.read("song.fm")), to_hex(convert_here(chatty_song()).image));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"rzk.cfg", "song.fm", "song.mid"}));
+}
+
 TEST(OutputSafety, AFileSizeLimitIsAWriteErrorAndKeepsTheOlderOutput)
 {
     SKIP_UNLESS_NATIVE();

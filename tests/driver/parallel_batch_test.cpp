@@ -124,6 +124,33 @@ TEST(ParallelBatch, AnInputReplacedByAnEarlierOutputIsReadAsReplaced)
     }
 }
 
+// Where no worker thread can be had (each needs its stack mapped), the batch
+// is converted on the one thread there is, as a serial run converts it.
+TEST(ParallelBatch, WithoutRoomForWorkersTheBatchIsConvertedInTurn)
+{
+    if (!memory_measured_natively())
+        GTEST_SKIP() << "a sanitizer or a runner needs more address space than the limit leaves";
+    std::vector<RunResult> runs;
+    std::vector<std::map<std::string, Bytes>> files;
+    for (const std::string& jobs : {kSerial, kParallel}) {
+        TempDir dir;
+        dir.write_text("rzk.cfg", kConfig);
+        for (int k = 0; k < 6; ++k)
+            dir.write(song_name(k), tune(40 + k, 1 + k % 3));
+        StartOptions options;
+        options.env = {jobs};
+        // The serial run fits; a thread's stack of the usual 8 MiB does not.
+        options.address_space_limit = 8LL << 20;
+        runs.push_back(run_program(dir.path, OSTREL_BINARY, {"*.mid"}, options));
+        files.push_back(snapshot(dir));
+    }
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[1].status, 0);
+    EXPECT_EQ(runs[1].output, runs[0].output);
+    EXPECT_EQ(runs[1].error, "");
+    EXPECT_EQ(files[1], files[0]);
+}
+
 // Interrupted while it prints a song's text, a parallel batch leaves the
 // songs before it converted whole, nothing hidden, and the rest untouched.
 TEST(ParallelBatch, AnInterruptLeavesTheEarlierOutputsWholeAndNothingHidden)

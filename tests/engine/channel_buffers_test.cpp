@@ -155,4 +155,14 @@ TEST_F(ChannelBuffers, ABatchLendsItsBuffersFromFileToFileWithoutCarryingBytesOv
     EXPECT_EQ(buffers.stream[0].start, slot0);   // the same storage, not a new one
     EXPECT_EQ(to_hex(convert(long_song)), to_hex(long_image));
 }
+
+TEST_F(ChannelBuffers, OnlyTheSlotsASongOpensTakeStorage)
+{
+    // Three-note chords: slots 0 to 2 hold streams, the 44 others are never
+    // opened and never allocated.
+    ChannelStreamTable buffers;
+    convert_smf(empty_configuration(), ConversionSettings{}, reader_over(chord_song(4, 3)), buffers);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        EXPECT_EQ(buffers.stream[static_cast<std::size_t>(slot)].allocated > 0, slot < 3) << slot;
+}
 }

@@ -94,6 +94,21 @@ TEST(DrumNotes, AlternatingKeysKeepASlotEach)
                          kStart + "F5 " + kOpen38 + kLevel120 + "2E 30 2E FF FF"}));
 }
 
+TEST(DrumNotes, EachTrackFindsItsKeysSlotsAfresh)
+{
+    TrackBuilder first;
+    first.event(0, {0x99, 35, 100}).event(240, {38, 100}).end();
+    TrackBuilder second;
+    second.event(0, {0x99, 38, 100}).event(240, {35, 100}).event(240, {38, 100}).end();
+    Converted r = convert(song({first, second}), drum_configuration());
+    ASSERT_FALSE(r.fatal) << r.console;
+    const std::string open35 = "72 02 01 73 C9 FC 17 7F 00 7B 01 78 11 70 F5 6D 7C 23 ";
+    EXPECT_EQ(channels_hex(r.image), hex_list({kStart + open35 + "FF FF", kStart + "F5 " + kOpen38 + kLevel120 + "2E FF FF",
+                                               // The second track opens key 38 first, on its slot 0.
+                                               kStart + kOpen38 + kLevel120 + "2E 30 2E FF FF",
+                                               kStart + "F5 " + open35 + "FF FF"}));
+}
+
 TEST(DrumNotes, ProgramChangeSelectsTheDrumSetAgainBeforeTheNoteByte)
 {
     TrackBuilder t;

@@ -1,4 +1,6 @@
 // Levels, pan, modulation and detune in the sound driver's units.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/channel_buffers.h"
@@ -111,6 +113,20 @@ TEST_P(Offsets, ShiftTheLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Offsets, ::testing::ValuesIn(kOffsetCases));
+
+TEST(Levels, EverySwitchValueScalesTheCurveAndStopsAtTheEnds)
+{
+    LevelBench bench;
+    bench.set_slot(110, 127, 100);
+    const std::int32_t c = curve_of_product(110 * 127 * 100);
+    const auto scaled = [](std::int32_t t) { return std::clamp((t * 87) / 127 + 40, 0, 255); };
+    for (int volume = -1000; volume <= 1000; ++volume) {
+        SCOPED_TRACE(volume);
+        bench.cv->state.main_volume = static_cast<std::int16_t>(volume);
+        ASSERT_EQ(melodic_level(*bench.cv, 0), scaled(c + volume - 4));
+        ASSERT_EQ(drum_level(*bench.cv, 0, DrumKeyRow{}), scaled(c + volume - 2));
+    }
+}
 
 TEST(Levels, DrumOffsetComesFromTheKeyOfTheTracksDrumSet)
 {

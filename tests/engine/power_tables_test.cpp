@@ -1,6 +1,6 @@
-// The level's cube-root step comes from a table made once, the detune from
-// a memo of a conversion's own; both must give exactly what pow gives, for
-// every value a song can lead to.
+// The level's cube-root step and its bent curve value come from tables made
+// offline, the detune from a memo of a conversion's own; all must give
+// exactly what pow gives, for every value a song can lead to.
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +15,12 @@ std::int32_t step_by_pow(std::int32_t product)
     return static_cast<std::int32_t>(std::pow(static_cast<double>(product), 0.333));
 }
 
+// The quadratic bend of a step into the curve value.
+std::int32_t bent(std::int32_t f)
+{
+    return (-(f * f)) / 202 + (f * 821) / 504;
+}
+
 Detune detune_by_pow(std::int32_t bend, std::int32_t range)
 {
     double deviation = std::trunc(std::pow(2.0, static_cast<double>((bend - 64) * range) / 768.0 + 12.0) - 4096.0);
@@ -24,20 +30,26 @@ Detune detune_by_pow(std::int32_t bend, std::int32_t range)
     return {true, static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped) & 0xFFFF)};
 }
 
-TEST(PowerTables, CubeRootStepEqualsPowForEveryProduct)
+TEST(PowerTables, CubeRootStepAndCurveEqualPowForEveryProduct)
 {
     std::int32_t mismatches = 0;
     std::int32_t first_mismatch = 0;
     for (std::int32_t product = 1; product <= kTabledProduct; ++product) {
-        if (cube_root_step(product) != step_by_pow(product) && mismatches++ == 0)
+        const std::int32_t step = step_by_pow(product);
+        const bool equal = cube_root_step(product) == step && curve_of_product(product) == bent(step);
+        if (!equal && mismatches++ == 0)
             first_mismatch = product;
     }
     EXPECT_EQ(mismatches, 0) << "first at product " << first_mismatch;
     // Past the table, and at or below 0.
-    for (std::int32_t product : {kTabledProduct + 1, 40000000, 2147483647})
+    for (std::int32_t product : {kTabledProduct + 1, 40000000, 2147483647}) {
         EXPECT_EQ(cube_root_step(product), step_by_pow(product)) << product;
-    for (std::int32_t product : {0, -1, -127, -2147483647})
+        EXPECT_EQ(curve_of_product(product), bent(step_by_pow(product))) << product;
+    }
+    for (std::int32_t product : {0, -1, -127, -2147483647}) {
         EXPECT_EQ(cube_root_step(product), 0) << product;
+        EXPECT_EQ(curve_of_product(product), 0) << product;
+    }
 }
 
 TEST(PowerTables, RememberedDetuneEqualsPowForEveryBendAndRange)

@@ -180,6 +180,8 @@ Started start_program(const std::string& directory, const std::string& program,
         // In the child only async-signal-safe calls and exec; setenv is safe
         // enough here, as the test process runs no other threads.
         signal(SIGPIPE, SIG_DFL);
+        for (int sig : options.ignored_signals)
+            signal(sig, SIG_IGN);
         close(output[0]);
         close(error[0]);
         dup2(output[1], STDOUT_FILENO);

@@ -47,6 +47,7 @@ struct StartOptions {
     bool closed_output = false;            // standard output a pipe whose reader has gone
     long long file_size_limit = -1;        // the largest file it may write, in bytes
     long long address_space_limit = -1;    // the most memory it may map, in bytes
+    std::vector<int> ignored_signals;      // ignored from its start, as nohup ignores SIGHUP
 };
 
 // A program running in the background. Its standard output and error are

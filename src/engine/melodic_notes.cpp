@@ -46,20 +46,11 @@ void select_voice(Conversion& cv, int s)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
-// The octave is the track program's, looked up once for the event.
-void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::int32_t octave)
+// The track's pan, modulation, bend and program, where the slot's differ.
+void settle_slot(Conversion& cv, int s)
 {
-    int s = choose_slot(cv);
     Slot& slot = slot_of(cv, s);
     const ConverterState& st = cv.state;
-    slot.velocity = static_cast<std::int16_t>(velocity);
-    wait_step(cv, s);
-    std::int16_t level = melodic_level(cv, s);
-    if (level != slot.last_level) {
-        slot.last_level = level;
-        append_byte(cv, s, cmd::kLevel);
-        append_byte(cv, s, low_byte(level));
-    }
     if (slot.pan != st.track_pan) {
         slot.pan = st.track_pan;
         append_pan_command(cv, s);
@@ -74,6 +65,26 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::in
     }
     if (slot.voice != st.track_program)
         select_voice(cv, s);
+}
+
+// The octave is the track program's, looked up once for the event.
+void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::int32_t octave)
+{
+    int s = choose_slot(cv);
+    Slot& slot = slot_of(cv, s);
+    const ConverterState& st = cv.state;
+    slot.velocity = static_cast<std::int16_t>(velocity);
+    wait_step(cv, s);
+    std::int16_t level = melodic_level(cv, s);
+    if (level != slot.last_level) {
+        slot.last_level = level;
+        append_byte(cv, s, cmd::kLevel);
+        append_byte(cv, s, low_byte(level));
+    }
+    // A slot's notes mostly follow each other under the same settings.
+    if (slot.pan != st.track_pan || slot.modulation != st.track_modulation || slot.bend != st.track_bend ||
+        slot.voice != st.track_program)
+        settle_slot(cv, s);
     slot.note_byte = midi::melodic_note_byte(key, octave);
     append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);

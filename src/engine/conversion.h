@@ -121,6 +121,7 @@ struct ConverterState {
     // The track's settings, reset at each track's start: its program, and the
     // last pan, modulation and bend (high byte) that a new slot starts with.
     std::int16_t track_program = kNoTrackProgram;
+    std::int16_t track_octave = 0;   // of track_program's row, set with it by set_track_program
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
@@ -212,3 +213,5 @@ void mark_pcm_used(ConverterState& state, int pcm_number);
 
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);
+// Every change of the track's program goes through here.
+void set_track_program(Conversion& cv, std::int16_t program);

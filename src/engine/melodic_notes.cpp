@@ -67,7 +67,7 @@ void settle_slot(Conversion& cv, int s)
         select_voice(cv, s);
 }
 
-// The octave is the track program's, looked up once for the event.
+// The octave is the track program's.
 void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::int32_t octave)
 {
     int s = choose_slot(cv);
@@ -93,7 +93,8 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::in
 
 void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 {
-    const std::int32_t octave = program_row(cv.config, latch_track_program(cv)).octave;
+    latch_track_program(cv);
+    const std::int32_t octave = cv.state.track_octave;
     const std::int32_t folded = midi::fold_melodic_key(key, octave);
     if ((status & 0xF0) == 0x80 || velocity == 0) {
         release_key(cv, folded);

@@ -113,6 +113,18 @@ const NoteCase kNoteCases[] = {
          off(on(t, 0, 62), 48, 62);
      },
      {kFirst + " 3C 30 73 07 78 12 3E 30 75 FF FF"}},
+    {"a program change to another octave folds the next key by it",
+     [](Configuration& c) {
+         c.programs.rows[1].pcm_number = 7;
+         c.programs.rows[1].envelope = 3;
+         c.programs.rows[1].octave = 2;
+     },
+     [](TrackBuilder& t) {
+         off(on(t, 0, 60), 48, 60);
+         t.event(0, {0xC0, 0x01});
+         off(on(t, 0, 62), 48, 62);
+     },
+     {kFirst + " 3C 30 73 07 78 12 4A 30 75 FF FF"}},
     {"running status note events",
      no_change,
      [](TrackBuilder& t) {

@@ -53,6 +53,8 @@ struct Slot {
     std::int16_t volume = kVolumeNotSet;
     std::int16_t expression = 127;
     std::int16_t velocity = 110;
+    // pan, modulation, bend and voice stay side by side in this order, as
+    // the track's settings are (see ConverterState).
     std::int16_t pan = 64;
     std::int16_t modulation = 0;
     std::int16_t bend = 64;
@@ -118,13 +120,15 @@ struct ConverterState {
     // The drum rule over the two above, made again by refresh_drum_channels
     // whenever either changes.
     std::uint32_t drum_channels = midi::drum_part_mask(false, midi::kNoRhythmChannels);
-    // The track's settings, reset at each track's start: its program, and the
-    // last pan, modulation and bend (high byte) that a new slot starts with.
-    std::int16_t track_program = kNoTrackProgram;
-    std::int16_t track_octave = 0;   // of track_program's row, set with it by set_track_program
+    // The track's settings, reset at each track's start: the last pan,
+    // modulation and bend (high byte) that a new slot starts with, and its
+    // program. A note compares the first four with a slot's pan, modulation,
+    // bend and voice at once: they stay side by side in the same order.
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
+    std::int16_t track_program = kNoTrackProgram;
+    std::int16_t track_octave = 0;   // of track_program's row, set with it by set_track_program
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;

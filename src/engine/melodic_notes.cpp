@@ -1,5 +1,10 @@
 #include "engine/melodic_notes.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 #include "base/small_integers.h"
 #include "engine/channel_buffers.h"
 #include "engine/channel_commands.h"
@@ -46,6 +51,34 @@ void select_voice(Conversion& cv, int s)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
+// A slot's pan, modulation, bend and voice lie side by side, as the track's
+// pan, modulation, bend and program do: the eight bytes of each, read as one
+// number, tell in one compare whether a slot has the track's settings.
+constexpr std::size_t kSettingsBytes = 4 * sizeof(std::int16_t);
+static_assert(std::is_standard_layout_v<Slot> && std::is_standard_layout_v<ConverterState>);
+static_assert(offsetof(Slot, modulation) == offsetof(Slot, pan) + 2 && offsetof(Slot, bend) == offsetof(Slot, pan) + 4 &&
+              offsetof(Slot, voice) == offsetof(Slot, pan) + 6);
+static_assert(offsetof(ConverterState, track_modulation) == offsetof(ConverterState, track_pan) + 2 &&
+              offsetof(ConverterState, track_bend) == offsetof(ConverterState, track_pan) + 4 &&
+              offsetof(ConverterState, track_program) == offsetof(ConverterState, track_pan) + 6);
+
+std::uint64_t settings_bytes(const void* object, std::size_t first)
+{
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, static_cast<const unsigned char*>(object) + first, kSettingsBytes);
+    return bytes;
+}
+
+std::uint64_t settings_of(const Slot& slot)
+{
+    return settings_bytes(&slot, offsetof(Slot, pan));
+}
+
+std::uint64_t settings_of(const ConverterState& st)
+{
+    return settings_bytes(&st, offsetof(ConverterState, track_pan));
+}
+
 // The track's pan, modulation, bend and program, where the slot's differ.
 void settle_slot(Conversion& cv, int s)
 {
@@ -82,8 +115,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::in
         append_byte(cv, s, low_byte(level));
     }
     // A slot's notes mostly follow each other under the same settings.
-    if (slot.pan != st.track_pan || slot.modulation != st.track_modulation || slot.bend != st.track_bend ||
-        slot.voice != st.track_program)
+    if (settings_of(slot) != settings_of(st))
         settle_slot(cv, s);
     slot.note_byte = midi::melodic_note_byte(key, octave);
     append_byte(cv, s, slot.note_byte);

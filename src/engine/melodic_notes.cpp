@@ -100,8 +100,7 @@ void settle_slot(Conversion& cv, int s)
         select_voice(cv, s);
 }
 
-// The octave is the track program's.
-void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::int32_t octave)
+void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
 {
     int s = choose_slot(cv);
     Slot& slot = slot_of(cv, s);
@@ -117,7 +116,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity, std::in
     // A slot's notes mostly follow each other under the same settings.
     if (settings_of(slot) != settings_of(st))
         settle_slot(cv, s);
-    slot.note_byte = midi::melodic_note_byte(key, octave);
+    slot.note_byte = midi::melodic_note_byte(key, st.track_octave);
     append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);
 }
@@ -132,6 +131,6 @@ void melodic_note_event(Conversion& cv, int status, int key, int velocity)
         release_key(cv, folded);
     } else {
         end_held_key(cv, folded);
-        start_note(cv, folded, velocity, octave);
+        start_note(cv, folded, velocity);
     }
 }

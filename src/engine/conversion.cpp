@@ -28,7 +28,7 @@ std::int16_t latch_track_program(Conversion& cv)
 void set_track_program(Conversion& cv, std::int16_t program)
 {
     cv.state.track_program = program;
-    cv.state.track_octave = program_row(cv.config, program).octave;
+    cv.state.track_key_shift = midi::octave_shift(program_row(cv.config, program).octave);
 }
 
 void mark_pcm_used(ConverterState& state, int pcm_number)

@@ -128,7 +128,8 @@ struct ConverterState {
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
     std::int16_t track_program = kNoTrackProgram;
-    std::int16_t track_octave = 0;   // of track_program's row, set with it by set_track_program
+    // 12 x the octave of track_program's row, set with it by set_track_program.
+    std::int32_t track_key_shift = 0;
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;

@@ -116,7 +116,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
     // A slot's notes mostly follow each other under the same settings.
     if (settings_of(slot) != settings_of(st))
         settle_slot(cv, s);
-    slot.note_byte = midi::melodic_note_byte(key, st.track_octave);
+    slot.note_byte = midi::shifted_note_byte(key, st.track_key_shift);
     append_byte(cv, s, slot.note_byte);
     slot.note = static_cast<std::int16_t>(key);
 }
@@ -125,8 +125,7 @@ void start_note(Conversion& cv, std::int32_t key, std::int32_t velocity)
 void melodic_note_event(Conversion& cv, int status, int key, int velocity)
 {
     latch_track_program(cv);
-    const std::int32_t octave = cv.state.track_octave;
-    const std::int32_t folded = midi::fold_melodic_key(key, octave);
+    const std::int32_t folded = midi::fold_shifted_key(key, cv.state.track_key_shift);
     if ((status & 0xF0) == 0x80 || velocity == 0) {
         release_key(cv, folded);
     } else {

@@ -17,7 +17,11 @@
 #      without a status byte, a title, short text events in a format 0 file,
 #      and a configuration file;
 #   5. Google Benchmark micro-benchmarks of one conversion in memory (the demo
-#      song, fresh buffers every time) and of the wait encoder.
+#      song, fresh buffers every time) and of the wait encoder;
+#   6. the instructions of the in-memory conversion of the real songs, counted
+#      by callgrind (bench/convert_songs), now and at the commit before the
+#      work on speed (built from this repository's history), and the hash of
+#      the images both make.
 #
 # Ratios are medians over interleaved rounds, so that a noisy machine slows
 # both sides alike. The songs are those of Debian's openttd-openmsx package,
@@ -32,10 +36,10 @@ build=${BUILD_DIR:-$top/build-bench}
 rounds=${ROUNDS:-7}
 crafted_mb=${CRAFTED_MB:-100}
 
-bash .ci/ensure-packages cmake g++ make libbenchmark-dev midicsv
+bash .ci/ensure-packages cmake g++ make libbenchmark-dev midicsv valgrind
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target ostrel micro_bench make_large_smf make_crafted_input measure safe_copy -j 2 >/dev/null
+cmake --build "$build" --target ostrel micro_bench make_large_smf make_crafted_input measure safe_copy convert_songs -j 2 >/dev/null
 
 ostrel=$build/src/ostrel
 measure=$build/bench/measure
@@ -260,6 +264,40 @@ echo "== 5. micro-benchmarks"
 # The median of the demo song's conversion in memory, in milliseconds.
 demo_ms=$(awk -F, '$1 ~ /BM_ConvertDemoSong_median/ { printf "%.4f", $3 / 1e6 }' "$work/micro.csv")
 verdict "demo song in memory (ms)" "$demo_ms" 0.05
+
+echo
+echo "== 6. instructions of the in-memory conversion (callgrind), now and before the work on speed"
+# The engine as it was before the work on speed, with today's counting
+# program (which hashes the images outside the counted loop).
+before_commit=780781b
+before_src=$work/before-speed
+count_instructions() {  # PROGRAM: "COLLECTED HASH" over the real songs
+  local collected hash
+  hash=$("$1" "${songs[@]}" | sed 's/.*images //')
+  collected=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='*convert_every_song*' \
+    "$1" "${songs[@]}" 2>&1 >/dev/null | awk '/Collected :/ { print $4 }')
+  echo "$collected $hash"
+}
+if git -C "$top" cat-file -e "$before_commit^{commit}" 2>/dev/null; then
+  rm -rf "$before_src"
+  mkdir -p "$before_src"
+  git -C "$top" archive "$before_commit" | tar -x -C "$before_src"
+  git -C "$top" show 6efa147:bench/CMakeLists.txt > "$before_src/bench/CMakeLists.txt"
+  cp bench/convert_songs.cpp "$before_src/bench/"
+  cmake -S "$before_src" -B "$before_src/build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
+  cmake --build "$before_src/build" --target convert_songs -j 2 >/dev/null
+  now_count=$(count_instructions "$build/bench/convert_songs")
+  then_count=$(count_instructions "$before_src/build/bench/convert_songs")
+  printf '%d songs: %s instructions now (%s a song), %s before (%s a song), images %s now, %s before\n' \
+    "${#songs[@]}" "$(field "$now_count" 1)" "$(awk -v n="$(field "$now_count" 1)" -v k="${#songs[@]}" 'BEGIN { printf "%.0f", n / k }')" \
+    "$(field "$then_count" 1)" "$(awk -v n="$(field "$then_count" 1)" -v k="${#songs[@]}" 'BEGIN { printf "%.0f", n / k }')" \
+    "$(field "$now_count" 2)" "$(field "$then_count" 2)"
+  verdict "instructions now / before the work on speed" "$(ratio "$(field "$now_count" 1)" "$(field "$then_count" 1)")" 0.5
+  [ "$(field "$now_count" 2)" = "$(field "$then_count" 2)" ] || verdicts+=("MISSED  the images now and before differ")
+  rm -rf "$before_src"
+else
+  echo "commit $before_commit is not in this clone's history: skipped"
+fi
 
 echo
 echo "== targets"

@@ -261,7 +261,8 @@ std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& c
         const std::size_t window = std::min<std::size_t>(2 * static_cast<std::size_t>(options.jobs),
                                                          kUnfinishedOutputsTracked - 8);
         Batch batch(songs, config, settings, window);
-        batch.workers.resize(std::min<std::size_t>(options.jobs, songs.size()));
+        // This thread converts the first song itself while they start.
+        batch.workers.resize(std::min<std::size_t>(options.jobs, songs.size() - 1));
         if (start_worker(batch, 0))
             return convert_in_parallel(batch, options);
     }

@@ -43,7 +43,8 @@ struct ChannelStreamTable {
     std::array<ChannelStream, kSlotCount> stream;
 };
 
-struct Slot {
+// 64 bytes, so that finding a slot by its number is a shift, not a multiply.
+struct alignas(64) Slot {
     std::int16_t note = 0;         // folded key sounding; 0 = silent
     // The byte the sounding note was written with: its ties repeat it even
     // when a program with another octave shift has been selected since.
@@ -53,12 +54,17 @@ struct Slot {
     std::int16_t volume = kVolumeNotSet;
     std::int16_t expression = 127;
     std::int16_t velocity = 110;
+    // pan, modulation, bend and voice stay side by side in this order, as
+    // the track's settings are (see ConverterState).
     std::int16_t pan = 64;
     std::int16_t modulation = 0;
     std::int16_t bend = 64;
     std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
-    std::int32_t output_time_scaled = 0;
+    // How far the output ticks written so far fall behind last_time, in
+    // 1/division output ticks: last_time x 48 - output ticks x division
+    // (32 bits, wrapping).
+    std::int32_t output_lag = 0;
     // The last volume x expression x velocity product and its level curve
     // value: the notes of a slot mostly repeat it.
     std::int32_t curve_product = 0;
@@ -118,12 +124,16 @@ struct ConverterState {
     // The drum rule over the two above, made again by refresh_drum_channels
     // whenever either changes.
     std::uint32_t drum_channels = midi::drum_part_mask(false, midi::kNoRhythmChannels);
-    // The track's settings, reset at each track's start: its program, and the
-    // last pan, modulation and bend (high byte) that a new slot starts with.
-    std::int16_t track_program = kNoTrackProgram;
+    // The track's settings, reset at each track's start: the last pan,
+    // modulation and bend (high byte) that a new slot starts with, and its
+    // program. A note compares the first four with a slot's pan, modulation,
+    // bend and voice at once: they stay side by side in the same order.
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
+    std::int16_t track_program = kNoTrackProgram;
+    // 12 x the octave of track_program's row, set with it by set_track_program.
+    std::int32_t track_key_shift = 0;
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
@@ -217,3 +227,5 @@ void mark_pcm_used(ConverterState& state, int pcm_number);
 
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);
+// Every change of the track's program goes through here.
+void set_track_program(Conversion& cv, std::int16_t program);

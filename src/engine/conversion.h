@@ -43,7 +43,8 @@ struct ChannelStreamTable {
     std::array<ChannelStream, kSlotCount> stream;
 };
 
-struct Slot {
+// 64 bytes, so that finding a slot by its number is a shift, not a multiply.
+struct alignas(64) Slot {
     std::int16_t note = 0;         // folded key sounding; 0 = silent
     // The byte the sounding note was written with: its ties repeat it even
     // when a program with another octave shift has been selected since.
@@ -60,7 +61,10 @@ struct Slot {
     std::int16_t bend = 64;
     std::int16_t voice = kNoVoice;   // the program its drum voice was selected under
     std::int32_t last_time = 0;
-    std::int32_t output_time_scaled = 0;
+    // How far the output ticks written so far fall behind last_time, in
+    // 1/division output ticks: last_time x 48 - output ticks x division
+    // (32 bits, wrapping).
+    std::int32_t output_lag = 0;
     // The last volume x expression x velocity product and its level curve
     // value: the notes of a slot mostly repeat it.
     std::int32_t curve_product = 0;
@@ -152,6 +156,11 @@ struct ConverterState {
     std::array<std::uint8_t, kPcmNumbers> pcm_used{};
     std::int16_t channel_count = 0;
     std::int16_t last_status = 0;
+    // The drum set of the program last hit under (a program comes from a
+    // data byte, so none is -32768): programs change far less often than
+    // drums are hit.
+    std::int16_t drum_set_program = -32768;
+    std::int16_t drum_set = 0;
 };
 
 // The detunes a conversion has computed, by the product of bend and range

@@ -5,10 +5,12 @@
 #include "engine/track_loop.h"
 
 std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const ConversionSettings& settings,
-                                            std::vector<std::uint8_t> smf)
+                                            const std::vector<std::uint8_t>& smf)
 {
+    // The reader borrows the bytes: the conversion is over before the
+    // caller's bytes are.
     SmfReader input;
-    reader_use_bytes(input, std::move(smf));
+    reader_append(input, {smf.data(), 0, smf.size(), 0});
     return convert_smf(config, settings, std::move(input));
 }
 

@@ -11,9 +11,9 @@
 // Writes the output header, converts every track and returns the image of the
 // .fm file. Progress text and messages go to the console (see
 // set_console_capture). A fatal error throws FatalExit after printing the
-// message log.
+// message log. The song's bytes are read where they are, not copied.
 std::vector<std::uint8_t> convert_smf_bytes(const Configuration& config, const ConversionSettings& settings,
-                                            std::vector<std::uint8_t> smf);
+                                            const std::vector<std::uint8_t>& smf);
 // The same over a reader that is already set up (a mapped file, say).
 std::vector<std::uint8_t> convert_smf(const Configuration& config, const ConversionSettings& settings,
                                       SmfReader input);

@@ -9,7 +9,8 @@
 #include "engine/conversion.h"
 #include "output/format_limits.h"
 
-// Converts the interval since the slot's last event. The slot's total output
+// Converts the interval since the slot's last event (current_time - last_time;
+// the caller then sets last_time to current_time). The slot's total output
 // time always equals current_time x 48 / division rounded to the nearest
 // output tick, an exact half going down, as long as the 32-bit products do
 // not wrap; the result is never negative.
@@ -20,17 +21,19 @@ inline std::int32_t to_output_ticks(Conversion& cv, std::int32_t interval, int s
     // the quotient always fits and half of it is a shift.
     const std::int32_t division = cv.state.division;
     const std::int32_t half_division = static_cast<std::int32_t>(static_cast<std::uint32_t>(division) >> 1);
-    std::int32_t q = wrap_mul(interval, fm_limits::kTicksPerQuarter) / division;
-    std::int32_t scaled = wrap_add(s.output_time_scaled, wrap_mul(q, division));
-    std::int32_t lag = wrap_sub(wrap_mul(cv.state.current_time, fm_limits::kTicksPerQuarter), scaled);
+    const std::int32_t scaled_interval = wrap_mul(interval, fm_limits::kTicksPerQuarter);
+    std::int32_t q = scaled_interval / division;
+    // What the quotient leaves adds to the slot's lag; a lag of more than
+    // half an output tick is one tick more now.
+    std::int32_t lag = wrap_add(s.output_lag, scaled_interval % division);
     if (lag > half_division) {
         q = wrap_add(q, 1);
-        scaled = wrap_add(scaled, division);
+        lag = wrap_sub(lag, division);
     }
-    s.output_time_scaled = scaled;
+    s.output_lag = lag;
     // An interval so long that its product with 48 wraps past 32 bits can
     // come out negative: no time passes on the slot then, since a length
-    // cannot go back. The slot's scaled time keeps the wrapped count, so the
+    // cannot go back. The slot's lag keeps the wrapped count, so the
     // intervals after it convert as before.
     return std::max(q, std::int32_t{0});
 }

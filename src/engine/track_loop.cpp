@@ -1,5 +1,6 @@
 #include "engine/track_loop.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -71,6 +72,13 @@ bool enter_next_track(Conversion& cv)
 void start_track(Conversion& cv)
 {
     ConverterState& st = cv.state;
+    // Of the slots, only those the last track opened, and slot 0 that meta
+    // events use unopened, have left their first state.
+    static_assert(sizeof(SlotTable) == sizeof(SlotTable::slot) + sizeof(SlotTable::drum_key_slot),
+                  "every member of the slot table is reset here");
+    for (int k = 0; k < std::max<int>(st.slots_in_use, 1); ++k)
+        slot_of(cv, k) = Slot{};
+    cv.slots.drum_key_slot.fill(0);
     st.slots_in_use = 0;
     st.midi_channel = 0;
     st.track_pan = 64;
@@ -83,7 +91,6 @@ void start_track(Conversion& cv)
     set_sends(st, 0, 0);
     st.parameter_lsb = 0;
     st.parameter_msb = 0;
-    cv.slots = SlotTable{};
     cv.pedals = SustainPedals{};
     for (ChannelStream& stream : cv.streams.stream)
         reset_stream(stream);
@@ -244,6 +251,13 @@ void run_event_loop(Conversion& cv)
 void write_out_slots(Conversion& cv)
 {
     ConverterState& st = cv.state;
+    // Each channel adds its stream, its terminator and at most a 16-byte
+    // alignment gap.
+    std::size_t track_bytes = 0;
+    for (int k = 0; k < st.slots_in_use; ++k)
+        track_bytes += static_cast<std::size_t>(bytes_used(cv.streams.stream[static_cast<std::size_t>(k)])) + 2 +
+                       fm_layout::kChannelAlignment;
+    output_reserve(cv.out, cv.out.bytes.size() + track_bytes);
     for (int k = 0; k < st.slots_in_use; ++k) {
         std::uint32_t start = next_channel_start(output_tell(cv.out));
         if (start >= fm_layout::kChannelStartLimit) {

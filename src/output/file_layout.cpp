@@ -1,15 +1,8 @@
 #include "output/file_layout.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
-void write_filler(OutputWriter& out, std::size_t count, std::uint8_t value)
-{
-    std::vector<std::uint8_t> filler(count, value);
-    output_write_bytes(out, filler.data(), filler.size());
-}
-
 std::int32_t position(const OutputWriter& out)
 {
     return static_cast<std::int32_t>(output_tell(out));
@@ -18,21 +11,22 @@ std::int32_t position(const OutputWriter& out)
 
 void write_header(OutputWriter& out, OutputLayout& layout)
 {
+    output_reserve(out, fm_layout::kHeaderSize);
     output_write_bytes(out, fm_layout::kMagic, sizeof fm_layout::kMagic);
     output_write_bytes(out, fm_layout::kAfterMagic, sizeof fm_layout::kAfterMagic);
     layout.pcm_count_pos = position(out);
     output_write_byte(out, 0x00);
     output_write_byte(out, fm_layout::kAfterPcmCount);
-    write_filler(out, 2, 0xFF);   // the title offset, entered below
+    output_write_fill(out, 2, 0xFF);   // the title offset, entered below
     output_write_bytes(out, fm_layout::kAfterTitleOffset, sizeof fm_layout::kAfterTitleOffset);
     layout.channel_table_pos = position(out);
-    write_filler(out, 2 * fm_layout::kChannelTableEntries, 0xFF);
+    output_write_fill(out, 2 * fm_layout::kChannelTableEntries, 0xFF);
     layout.pcm_pointer_pos = position(out);
-    write_filler(out, 2 * fm_layout::kPcmPointerEntries, 0xFF);
+    output_write_fill(out, 2 * fm_layout::kPcmPointerEntries, 0xFF);
     layout.pcm_entry_pos = position(out);
-    write_filler(out, fm_layout::kPcmEntryAreaSize, 0xFF);
+    output_write_fill(out, fm_layout::kPcmEntryAreaSize, 0xFF);
     layout.title_pos = position(out);
-    write_filler(out, fm_layout::kTitleFieldSize, 0xFF);
+    output_write_fill(out, fm_layout::kTitleFieldSize, 0xFF);
     std::uint32_t end = output_tell(out);
     output_seek(out, static_cast<std::uint32_t>(layout.pcm_count_pos + 2));
     output_write_u16(out, static_cast<std::uint16_t>(layout.title_pos));

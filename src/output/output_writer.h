@@ -17,3 +17,9 @@ void output_write_byte(OutputWriter& out, std::uint8_t byte);
 void output_write_bytes(OutputWriter& out, const std::uint8_t* data, std::size_t size);
 // Little-endian, low byte first.
 void output_write_u16(OutputWriter& out, std::uint16_t value);
+// `count` bytes of `value`.
+void output_write_fill(OutputWriter& out, std::size_t count, std::uint8_t value);
+// Room for an image of `size` bytes, so that writing up to there moves no
+// bytes already written. The room grows at least twofold, so that an image
+// written in many parts moves only a few times.
+void output_reserve(OutputWriter& out, std::size_t size);

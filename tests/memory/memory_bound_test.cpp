@@ -51,11 +51,11 @@ std::size_t heap_held_by(const std::function<void()>& work, CountedConsole& cons
     return held;
 }
 
-// Converts the song, which the conversion takes over (so it is not copied).
-void convert(Bytes& smf)
+// Converts the song where it lies (it is not copied).
+void convert(const Bytes& smf)
 {
     auto config = std::make_unique<Configuration>();
-    convert_smf_bytes(*config, ConversionSettings{}, std::move(smf));
+    convert_smf_bytes(*config, ConversionSettings{}, smf);
 }
 
 Bytes format1_track(const Bytes& events)

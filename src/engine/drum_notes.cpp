@@ -74,6 +74,7 @@ int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
     if (cv.state.slots_in_use == 1 && slot_of(cv, 0).drum_key == 0)
         cv.state.slots_in_use = 0;
     int s = open_new_slot(cv);
+    slot_of(cv, s).drum_key = static_cast<std::int16_t>(key);
     if (key_has_slot_index(key))
         cv.slots.drum_key_slot[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(s + 1);
     wait_step(cv, s);
@@ -111,5 +112,4 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     }
     append_byte(cv, s, drum_note_byte(row));
     slot.note = 0;
-    slot.drum_key = static_cast<std::int16_t>(key);
 }

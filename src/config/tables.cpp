@@ -14,9 +14,16 @@ const ProgramRow& program_row(const Configuration& config, int program)
 
 const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key)
 {
-    if (set < 0 || set >= kDrumSets || key < 0 || key >= kDrumKeyRows)
+    if (set < 0 || set >= kDrumSets)
         return kUnlistedKey;
-    return config.drums.sets[static_cast<std::size_t>(set)].keys[static_cast<std::size_t>(key)];
+    return drum_key_row(config.drums.sets[static_cast<std::size_t>(set)], key);
+}
+
+const DrumKeyRow& drum_key_row(const DrumSet& set, int key)
+{
+    if (key < 0 || key >= kDrumKeyRows)
+        return kUnlistedKey;
+    return set.keys[static_cast<std::size_t>(key)];
 }
 
 bool sustain_applied(const Configuration& config)

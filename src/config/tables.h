@@ -63,6 +63,7 @@ struct Configuration {
 // A row that the file did not list: what any index outside the tables reads as.
 const ProgramRow& program_row(const Configuration& config, int program);
 const DrumKeyRow& drum_key_row(const Configuration& config, int set, int key);
+const DrumKeyRow& drum_key_row(const DrumSet& set, int key);
 
 bool sustain_applied(const Configuration& config);
 

@@ -7,8 +7,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "base/console.h"
 #include "base/message_log.h"
@@ -50,6 +48,20 @@ struct Batch {
         : songs(s), config(c), settings(v), window(w), ahead(s.size())
     {
     }
+    // However the batch ends, its workers stop taking songs and are waited
+    // for, each after the one that started it.
+    ~Batch()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stopping = true;
+            room.notify_all();
+        }
+        for (WorkerHandle& worker : workers)
+            worker.reset();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
 
     std::mutex lock;
     std::condition_variable room;    // for the workers: a song may be taken
@@ -59,8 +71,8 @@ struct Batch {
     bool stopping = false;
     std::vector<Ahead> ahead;
     // Each filled by the thread that starts that worker, before that thread
-    // ends: joined in order, a worker is joined after the one that started it.
-    std::vector<std::thread> workers;
+    // ends.
+    std::vector<WorkerHandle> workers;
 };
 
 void convert_ahead(Batch& batch, const Song& song, Ahead& result, ChannelStreamTable& buffers)
@@ -135,19 +147,14 @@ void work(Batch& batch)
 // that cannot be started leaves the batch to fewer.
 bool start_worker(Batch& batch, std::size_t k)
 {
-    try {
-        batch.workers[k] = start_worker_thread([&batch, k] {
-            for (std::size_t child : {2 * k + 1, 2 * k + 2})
-                if (child < batch.workers.size())
-                    start_worker(batch, child);
-            ThreadTextScope own_text;
-            work(batch);
-        });
-        return true;
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
+    batch.workers[k] = start_worker_thread([&batch, k] {
+        for (std::size_t child : {2 * k + 1, 2 * k + 2})
+            if (child < batch.workers.size())
+                start_worker(batch, child);
+        ThreadTextScope own_text;
+        work(batch);
+    });
+    return batch.workers[k] != nullptr;
 }
 
 // Prints what the song printed when converted ahead and puts its output in
@@ -223,14 +230,6 @@ std::size_t convert_in_parallel(Batch& batch, const RunOptions& options)
         if (batch.stopping)
             break;
     }
-    {
-        std::lock_guard<std::mutex> held(batch.lock);
-        batch.stopping = true;
-        batch.room.notify_all();
-    }
-    for (std::thread& worker : batch.workers)
-        if (worker.joinable())
-            worker.join();
     return converted;
 }
 

@@ -108,7 +108,7 @@ void program_change_event(Conversion& cv, int program)
 {
     cv.channels.channel[static_cast<std::size_t>(cv.state.midi_channel)].program = static_cast<std::int16_t>(program);
     open_first_slot(cv);
-    cv.state.track_program = static_cast<std::int16_t>(program);
+    set_track_program(cv, static_cast<std::int16_t>(program));
 }
 
 void pitch_bend_event(Conversion& cv, int, int most_significant)

@@ -21,8 +21,14 @@ std::int16_t latch_track_program(Conversion& cv)
 {
     ConverterState& st = cv.state;
     if (st.track_program == kNoTrackProgram)
-        st.track_program = cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program;
+        set_track_program(cv, cv.channels.channel[static_cast<std::size_t>(st.midi_channel)].program);
     return st.track_program;
+}
+
+void set_track_program(Conversion& cv, std::int16_t program)
+{
+    cv.state.track_program = program;
+    cv.state.track_key_shift = midi::octave_shift(program_row(cv.config, program).octave);
 }
 
 void mark_pcm_used(ConverterState& state, int pcm_number)

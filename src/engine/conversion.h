@@ -54,6 +54,8 @@ struct alignas(64) Slot {
     std::int16_t volume = kVolumeNotSet;
     std::int16_t expression = 127;
     std::int16_t velocity = 110;
+    // pan, modulation, bend and voice stay side by side in this order, as
+    // the track's settings are (see ConverterState).
     std::int16_t pan = 64;
     std::int16_t modulation = 0;
     std::int16_t bend = 64;
@@ -122,12 +124,16 @@ struct ConverterState {
     // The drum rule over the two above, made again by refresh_drum_channels
     // whenever either changes.
     std::uint32_t drum_channels = midi::drum_part_mask(false, midi::kNoRhythmChannels);
-    // The track's settings, reset at each track's start: its program, and the
-    // last pan, modulation and bend (high byte) that a new slot starts with.
-    std::int16_t track_program = kNoTrackProgram;
+    // The track's settings, reset at each track's start: the last pan,
+    // modulation and bend (high byte) that a new slot starts with, and its
+    // program. A note compares the first four with a slot's pan, modulation,
+    // bend and voice at once: they stay side by side in the same order.
     std::int16_t track_pan = 64;
     std::int16_t track_modulation = 0;
     std::int16_t track_bend = 64;
+    std::int16_t track_program = kNoTrackProgram;
+    // 12 x the octave of track_program's row, set with it by set_track_program.
+    std::int32_t track_key_shift = 0;
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
@@ -150,6 +156,11 @@ struct ConverterState {
     std::array<std::uint8_t, kPcmNumbers> pcm_used{};
     std::int16_t channel_count = 0;
     std::int16_t last_status = 0;
+    // The drum set of the program last hit under (a program comes from a
+    // data byte, so none is -32768): programs change far less often than
+    // drums are hit.
+    std::int16_t drum_set_program = -32768;
+    std::int16_t drum_set = 0;
 };
 
 // The detunes a conversion has computed, by the product of bend and range
@@ -216,3 +227,5 @@ void mark_pcm_used(ConverterState& state, int pcm_number);
 
 // The track's program, latched from the MIDI channel when not yet set.
 std::int16_t latch_track_program(Conversion& cv);
+// Every change of the track's program goes through here.
+void set_track_program(Conversion& cv, std::int16_t program);

@@ -26,6 +26,16 @@ void select_drum_voice(Conversion& cv, int s, int key, const DrumKeyRow& row)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
+const DrumSet& drum_set_of(Conversion& cv, std::int16_t program)
+{
+    ConverterState& st = cv.state;
+    if (st.drum_set_program != program) {
+        st.drum_set_program = program;
+        st.drum_set = static_cast<std::int16_t>(drum_set_for_program(cv.config, program));
+    }
+    return cv.config.drums.sets[static_cast<std::size_t>(st.drum_set)];
+}
+
 bool key_has_slot_index(int key)
 {
     return key >= 1 && key < static_cast<int>(std::tuple_size<decltype(SlotTable::drum_key_slot)>::value);
@@ -81,7 +91,7 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     const std::int16_t program = latch_track_program(cv);
     if (velocity == 0)
         return;
-    const DrumKeyRow& row = drum_key_row(cv.config, drum_set_for_program(cv.config, program), key);
+    const DrumKeyRow& row = drum_key_row(drum_set_of(cv, program), key);
     int s = find_key_slot(cv, key);
     if (s >= 0)
         repeat_hit_wait(cv, s);

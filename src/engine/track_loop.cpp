@@ -84,7 +84,7 @@ void start_track(Conversion& cv)
     st.track_pan = 64;
     st.track_modulation = 0;
     st.track_bend = 64;
-    st.track_program = kNoTrackProgram;
+    set_track_program(cv, kNoTrackProgram);
     st.tempo_value = 28;
     st.drum_track = false;
     refresh_drum_channels(st);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Which file a name stands for: device and inode, or volume and file index.
@@ -136,11 +135,18 @@ void keep_openmp_on_one_thread();
 // How many unfinished outputs the interrupt clean-up keeps track of at once.
 constexpr int kUnfinishedOutputsTracked = 128;
 
+// A worker thread, waited for when its handle is destroyed.
+struct WorkerThread;
+struct JoinWorkerThread {
+    void operator()(WorkerThread* thread) const;
+};
+using WorkerHandle = std::unique_ptr<WorkerThread, JoinWorkerThread>;
 // Starts a thread that interrupts never reach (nor the threads it starts in
 // turn): the clean-up of unfinished outputs runs on the program's first
-// thread, whichever thread made them. Throws std::system_error when no
+// thread, whichever thread made them. Its stack is enough for a conversion
+// many times over, and small: a batch starts one thread a core. Null when no
 // thread can be had.
-std::thread start_worker_thread(std::function<void()> work);
+WorkerHandle start_worker_thread(std::function<void()> work);
 // A shared library loaded while the program runs, by its file name as the
 // system's loader finds it, and never unloaded: nullptr when it cannot be
 // loaded, and then `error` says why.

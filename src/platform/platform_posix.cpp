@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -582,11 +583,48 @@ void keep_openmp_on_one_thread()
     }
 }
 
-std::thread start_worker_thread(std::function<void()> work)
+struct WorkerThread {
+    pthread_t id;
+    std::function<void()> work;
+};
+
+namespace {
+// A worker needs well under 64 KiB. A stack of the system's default size
+// (8 MiB) is unmapped when its thread ends once a few such stacks are kept
+// for reuse, and each unmapping stops every core that runs the program: a
+// batch's threads then took longer to end than its last songs to convert.
+constexpr std::size_t kWorkerStackSize = 1024 * 1024;
+
+// An exception that escapes the work ends the program, as for any thread.
+void run_work(const std::function<void()>& work) noexcept
+{
+    work();
+}
+
+extern "C" void* run_worker_thread(void* data)
+{
+    t_worker = true;
+    run_work(static_cast<WorkerThread*>(data)->work);
+    return nullptr;
+}
+}
+
+void JoinWorkerThread::operator()(WorkerThread* thread) const
+{
+    pthread_join(thread->id, nullptr);
+    delete thread;
+}
+
+WorkerHandle start_worker_thread(std::function<void()> work)
 {
     // Asking for the umask sets it for a moment: done before any other
     // thread may be making a file.
     process_umask();
+    std::unique_ptr<WorkerThread> thread(new (std::nothrow) WorkerThread{pthread_t(), std::move(work)});
+    pthread_attr_t attributes;
+    if (!thread || pthread_attr_init(&attributes) != 0)
+        return nullptr;
+    pthread_attr_setstacksize(&attributes, kWorkerStackSize);
     // The new thread inherits the mask, so no interrupt reaches it even
     // before its first instruction.
     // A fault of its own still reaches it: a blocked one would end the
@@ -597,12 +635,10 @@ std::thread start_worker_thread(std::function<void()> work)
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         sigdelset(&held, fault);
     pthread_sigmask(SIG_BLOCK, &held, &before);
-    std::thread thread([work = std::move(work)] {
-        t_worker = true;
-        work();
-    });
+    const bool started = pthread_create(&thread->id, &attributes, run_worker_thread, thread.get()) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return thread;
+    pthread_attr_destroy(&attributes);
+    return started ? WorkerHandle(thread.release()) : nullptr;
 }
 
 void* load_shared_library(const std::string& name, std::string& error)

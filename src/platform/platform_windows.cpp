@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <new>
+#include <system_error>
+#include <thread>
 
 // The C runtime of mingw-w64 can be built to expand wildcards in the command
 // line before main runs; the converter does its own batch search, so the
@@ -471,10 +474,26 @@ void keep_openmp_on_one_thread()
     // No library this program loads on Windows runs OpenMP threads.
 }
 
-// A console break is handled on a thread of its own, whatever the others do.
-std::thread start_worker_thread(std::function<void()> work)
+struct WorkerThread {
+    std::thread thread;
+};
+
+void JoinWorkerThread::operator()(WorkerThread* thread) const
 {
-    return std::thread(std::move(work));
+    thread->thread.join();
+    delete thread;
+}
+
+// A console break is handled on a thread of its own, whatever the others do.
+// A thread's stack is the system's default, 1 MiB.
+WorkerHandle start_worker_thread(std::function<void()> work)
+{
+    try {
+        return WorkerHandle(new WorkerThread{std::thread(std::move(work))});
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
 }
 
 void* load_shared_library(const std::string& name, std::string& error)

@@ -206,9 +206,14 @@ bool names_drum_track(const std::uint8_t* name, std::size_t length);
 // from 12 to 107, the octave being its program's; its note byte is then
 // key + 12 x octave - 12. A drum key's pitch is the key less 12, and every
 // pitch the driver gets is moved by octaves into the note bytes 0 to 95.
-inline std::int32_t fold_melodic_key(std::int32_t key, std::int32_t octave)
+// The converter keeps the shift 12 x octave of its track's program and
+// folds by it.
+inline std::int32_t octave_shift(std::int32_t octave)
 {
-    const std::int32_t shift = 12 * octave;
+    return 12 * octave;
+}
+inline std::int32_t fold_shifted_key(std::int32_t key, std::int32_t shift)
+{
     if (key + shift >= 12 && key + shift <= 107)
         return key;
     while (key + shift < 12)
@@ -217,9 +222,17 @@ inline std::int32_t fold_melodic_key(std::int32_t key, std::int32_t octave)
         key -= 12;
     return key;
 }
+inline std::int32_t fold_melodic_key(std::int32_t key, std::int32_t octave)
+{
+    return fold_shifted_key(key, octave_shift(octave));
+}
+inline std::uint8_t shifted_note_byte(std::int32_t folded_key, std::int32_t shift)
+{
+    return static_cast<std::uint8_t>((folded_key + shift - 12) & 0xFF);
+}
 inline std::uint8_t melodic_note_byte(std::int32_t folded_key, std::int32_t octave)
 {
-    return static_cast<std::uint8_t>((folded_key + 12 * octave - 12) & 0xFF);
+    return shifted_note_byte(folded_key, octave_shift(octave));
 }
 inline std::int32_t fold_into_notes(std::int32_t pitch)
 {

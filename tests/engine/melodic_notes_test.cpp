@@ -94,6 +94,30 @@ const NoteCase kNoteCases[] = {
          off(on(t, 0, 60), 48, 60);
      },
      {kHead + " 6D 77 70 F8 E4 0B 77 3B 73 05 78 11 3C 30 75 FF FF"}},
+    {"a pan set while the slot is silent comes before its next note",
+     no_change,
+     [](TrackBuilder& t) {
+         off(on(t, 0, 60), 48, 60);
+         t.event(0, {0xB0, 0x0A, 0x00});
+         off(on(t, 0, 62), 48, 62);
+     },
+     {kFirst + " 3C 30 70 F8 3E 30 75 FF FF"}},
+    {"likewise a modulation",
+     no_change,
+     [](TrackBuilder& t) {
+         off(on(t, 0, 60), 48, 60);
+         t.event(0, {0xB0, 0x01, 0x7F});
+         off(on(t, 0, 62), 48, 62);
+     },
+     {kFirst + " 3C 30 E4 0B 3E 30 75 FF FF"}},
+    {"likewise a bend",
+     no_change,
+     [](TrackBuilder& t) {
+         off(on(t, 0, 60), 48, 60);
+         t.event(0, {0xE0, 0x00, 0x48});
+         off(on(t, 0, 62), 48, 62);
+     },
+     {kFirst + " 3C 30 77 3B 3E 30 75 FF FF"}},
     {"extra voice command when extra_voice_value is set",
      [](Configuration& c) {
          c.programs.rows[0].extra_voice_value = 9;
@@ -113,6 +137,18 @@ const NoteCase kNoteCases[] = {
          off(on(t, 0, 62), 48, 62);
      },
      {kFirst + " 3C 30 73 07 78 12 3E 30 75 FF FF"}},
+    {"a program change to another octave folds the next key by it",
+     [](Configuration& c) {
+         c.programs.rows[1].pcm_number = 7;
+         c.programs.rows[1].envelope = 3;
+         c.programs.rows[1].octave = 2;
+     },
+     [](TrackBuilder& t) {
+         off(on(t, 0, 60), 48, 60);
+         t.event(0, {0xC0, 0x01});
+         off(on(t, 0, 62), 48, 62);
+     },
+     {kFirst + " 3C 30 73 07 78 12 4A 30 75 FF FF"}},
     {"running status note events",
      no_change,
      [](TrackBuilder& t) {

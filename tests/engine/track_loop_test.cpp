@@ -194,6 +194,11 @@ std::vector<RunningCase> running_cases()
          {track_of({0x00, 0x90, 0x3C, 0x64, 0x30, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})},
          {kNote60},
          "."},
+        {"the last of several note statuses runs on across a meta event",
+         {track_of({0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3E, 0x64, 0x00,
+                    0xFF, 0x2F, 0x00})},
+         {kNote60},
+         "."},
         {"F0 does not become the running status",
          {track_of({0x00, 0x90, 0x3C, 0x64, 0x30, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})},
          {kNote60},
@@ -233,6 +238,52 @@ TEST(TrackLoop, RunningStatus)
         std::string first_line = progress(1, c.tracks[0]) + c.messages + "\n";
         EXPECT_EQ(out.console.substr(0, first_line.size()), first_line) << c.name;
     }
+}
+
+// A track of many kinds of event, each once straight after the one before
+// and once after a skipped meta event, where the track loop takes it afresh:
+// both convert alike. The second track is a drum track by its name.
+TEST(TrackLoop, EventsConvertAlikeWhereverTheTrackLoopTakesThem)
+{
+    struct Event {
+        std::uint32_t delta;
+        Bytes data;   // a status byte and its data, or data bytes under running status
+    };
+    const Bytes rhythm_part_2 = {0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x10, 0xF7};
+    const std::vector<Event> mixed = {
+        {0, {0x90, 60, 100}}, {0, {0x91, 64, 90}},  {0, {0x99, 38, 100}}, {24, {0x80, 60, 64}},
+        {0, {62, 30}},        {0, {0x90, 62, 80}},  {0, {0x81, 64, 0}},   {0, {0x89, 38, 0}},
+        {24, {0x90, 67, 100}}, {0, {0xB0, 7, 100}}, {0, {0x90, 72, 100}}, {0, {0xE0, 0, 0x50}},
+        {24, {0x80, 67, 0}},  {0, {72, 0}},         {0, {0xC0, 1}},       {0, {0x92, 50, 100}},
+        {0, {0xF0}},          {24, {0x92, 50, 0}},  {0, {0x82, 52, 0}},   {0, {0x90, 60, 100}},
+        {48, {0x80, 60, 0}},
+    };
+    const std::vector<Event> named = {
+        {0, {0x90, 36, 100}}, {0, {0x92, 42, 100}}, {24, {0x80, 36, 0}}, {0, {0x82, 42, 0}}, {24, {0x99, 36, 90}},
+    };
+    auto track = [&](const std::vector<Event>& events, bool metas, bool drum_name) {
+        TrackBuilder t;
+        if (drum_name)
+            t.meta_text(0, 0x03, "Snare");
+        for (const Event& e : events) {
+            std::uint32_t delta = e.delta;
+            if (metas) {
+                t.meta(delta, 0x01, {});
+                delta = 0;
+            }
+            if (e.data == Bytes{0xF0})
+                t.sysex(delta, rhythm_part_2);
+            else
+                t.event(delta, e.data);
+        }
+        return t.end();
+    };
+    const Converted straight = convert(file_of({track(mixed, false, false), track(named, false, true)}));
+    const Converted taken_afresh = convert(file_of({track(mixed, true, false), track(named, true, true)}));
+    ASSERT_FALSE(straight.fatal) << straight.console;
+    ASSERT_FALSE(taken_afresh.fatal) << taken_afresh.console;
+    EXPECT_EQ(channels_hex(straight.image), channels_hex(taken_afresh.image));
+    EXPECT_EQ(channels_hex(straight.image).size(), 5u);   // three slots in the first track, two drum keys in the second
 }
 
 TEST(TrackLoop, EndOfInputInsideATrackEndsTheConversion)

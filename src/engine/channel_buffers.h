@@ -57,6 +57,7 @@ inline void append_bytes(Conversion& cv, int slot, std::initializer_list<std::ui
     for (std::uint8_t b : bytes)
         append_byte(cv, slot, b);
 }
+
 void append_u16(Conversion& cv, int slot, std::uint16_t value);
 // The 0xFF 0xFF terminator, which may use the two bytes kept free.
 void append_terminator(Conversion& cv, int slot);

@@ -14,13 +14,16 @@ constexpr std::size_t kConfigWindow = 4096;
 // print them (a configuration can repeat its sections without end).
 constexpr std::size_t kHeldWarnings = 65536;
 
-// What a character does between and after tokens, by its value.
-enum CharRole : std::uint8_t { kInToken, kSeparator, kComment };
+// What a character does between and after tokens, by its value: a 0x00
+// byte ends a token's text (not the token), a '*' ends the section.
+enum CharRole : std::uint8_t { kInToken, kSeparator, kComment, kStar, kZero };
 constexpr std::array<CharRole, 256> kRoles = [] {
     std::array<CharRole, 256> roles{};
     for (unsigned char c : {' ', '\t', '\n', '\r', ',', ':', '='})
         roles[c] = kSeparator;
     roles[static_cast<unsigned char>(';')] = kComment;
+    roles[static_cast<unsigned char>('*')] = kStar;
+    roles[0] = kZero;
     return roles;
 }();
 
@@ -80,6 +83,8 @@ int read_config_char_refilling(ConfigText& text)
 void skip_separators(ConfigText& text)
 {
     for (;;) {
+        while (text.next != text.end && role_of(*text.next) == kSeparator)
+            ++text.next;
         int c = read_config_char(text);
         if (c == -1)
             return;
@@ -98,6 +103,16 @@ void skip_separators(ConfigText& text)
 std::string next_token(ConfigText& text)
 {
     skip_separators(text);
+    // A plain token that the window holds with what ends it, in one scan.
+    const std::uint8_t* last = text.next;
+    while (last != text.end && role_of(*last) == kInToken)
+        ++last;
+    if (last != text.end && (role_of(*last) == kSeparator || role_of(*last) == kComment)) {
+        const std::uint8_t* first = text.next;
+        text.next = last;
+        return std::string(reinterpret_cast<const char*>(first),
+                           std::min<std::size_t>(static_cast<std::size_t>(last - first), kTokenLimit));
+    }
     char token[kTokenLimit];
     std::size_t length = 0;
     bool terminated = false;
@@ -109,7 +124,7 @@ std::string next_token(ConfigText& text)
         }
         if (c == -1)
             return "*";
-        if (role_of(c) != kInToken) {
+        if (role_of(c) == kSeparator || role_of(c) == kComment) {
             step_back_config_char(text);
             return std::string(token, length);
         }

@@ -78,12 +78,6 @@ void append_byte_making_room(Conversion& cv, int slot, std::uint8_t byte)
     *s.cursor++ = byte;
 }
 
-void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
-{
-    for (std::uint8_t b : bytes)
-        append_byte(cv, slot, b);
-}
-
 void append_u16(Conversion& cv, int slot, std::uint16_t value)
 {
     append_byte(cv, slot, static_cast<std::uint8_t>(value & 0xFF));

@@ -4,6 +4,7 @@
 // what its stream has held: it grows as the stream does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -41,7 +42,22 @@ void append_byte_making_room(Conversion& cv, int slot, std::uint8_t byte);
     *s.cursor++ = byte;
 }
 
-void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes);
+inline void append_bytes(Conversion& cv, int slot, std::initializer_list<std::uint8_t> bytes)
+{
+    ChannelStream& s = cv.streams.stream[static_cast<std::size_t>(slot)];
+    // With room for them all, one check; else byte by byte, so that growth
+    // and the budget act at the same byte as ever.
+    if (s.room_end - s.cursor >= static_cast<std::ptrdiff_t>(bytes.size())) {
+        std::uint8_t* next = s.cursor;
+        for (std::uint8_t b : bytes)
+            *next++ = b;
+        s.cursor = next;
+        return;
+    }
+    for (std::uint8_t b : bytes)
+        append_byte(cv, slot, b);
+}
+
 void append_u16(Conversion& cv, int slot, std::uint16_t value);
 // The 0xFF 0xFF terminator, which may use the two bytes kept free.
 void append_terminator(Conversion& cv, int slot);

@@ -27,8 +27,11 @@ std::int16_t latch_track_program(Conversion& cv)
 
 void set_track_program(Conversion& cv, std::int16_t program)
 {
+    const ProgramRow& row = program_row(cv.config, program);
     cv.state.track_program = program;
-    cv.state.track_key_shift = midi::octave_shift(program_row(cv.config, program).octave);
+    cv.state.track_key_shift = midi::octave_shift(row.octave);
+    cv.state.track_level_offset = row.level_offset;
+    cv.state.track_drum_set = static_cast<std::int16_t>(drum_set_for_program(cv.config, program));
 }
 
 void mark_pcm_used(ConverterState& state, int pcm_number)

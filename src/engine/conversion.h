@@ -134,6 +134,9 @@ struct ConverterState {
     std::int16_t track_program = kNoTrackProgram;
     // 12 x the octave of track_program's row, set with it by set_track_program.
     std::int32_t track_key_shift = 0;
+    // Also set with it: its row's level offset, and its drum set.
+    std::int16_t track_level_offset = 0;
+    std::int16_t track_drum_set = 0;
     // Controllers 91 and 93 as last sent; they write no command.
     std::int16_t reverb_send = 0;
     std::int16_t chorus_send = 0;
@@ -156,11 +159,6 @@ struct ConverterState {
     std::array<std::uint8_t, kPcmNumbers> pcm_used{};
     std::int16_t channel_count = 0;
     std::int16_t last_status = 0;
-    // The drum set of the program last hit under (a program comes from a
-    // data byte, so none is -32768): programs change far less often than
-    // drums are hit.
-    std::int16_t drum_set_program = -32768;
-    std::int16_t drum_set = 0;
 };
 
 // The detunes a conversion has computed, by the product of bend and range

@@ -26,16 +26,6 @@ void select_drum_voice(Conversion& cv, int s, int key, const DrumKeyRow& row)
     mark_pcm_used(cv.state, row.pcm_number);
 }
 
-const DrumSet& drum_set_of(Conversion& cv, std::int16_t program)
-{
-    ConverterState& st = cv.state;
-    if (st.drum_set_program != program) {
-        st.drum_set_program = program;
-        st.drum_set = static_cast<std::int16_t>(drum_set_for_program(cv.config, program));
-    }
-    return cv.config.drums.sets[static_cast<std::size_t>(st.drum_set)];
-}
-
 bool key_has_slot_index(int key)
 {
     return key >= 1 && key < static_cast<int>(std::tuple_size<decltype(SlotTable::drum_key_slot)>::value);
@@ -74,6 +64,7 @@ int open_drum_slot(Conversion& cv, int key, const DrumKeyRow& row)
     if (cv.state.slots_in_use == 1 && slot_of(cv, 0).drum_key == 0)
         cv.state.slots_in_use = 0;
     int s = open_new_slot(cv);
+    slot_of(cv, s).drum_key = static_cast<std::int16_t>(key);
     if (key_has_slot_index(key))
         cv.slots.drum_key_slot[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(s + 1);
     wait_step(cv, s);
@@ -91,7 +82,7 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     const std::int16_t program = latch_track_program(cv);
     if (velocity == 0)
         return;
-    const DrumKeyRow& row = drum_key_row(drum_set_of(cv, program), key);
+    const DrumKeyRow& row = drum_key_row(track_drum_set(cv), key);
     int s = find_key_slot(cv, key);
     if (s >= 0)
         repeat_hit_wait(cv, s);
@@ -111,5 +102,4 @@ void drum_note_event(Conversion& cv, int status, int key, int velocity)
     }
     append_byte(cv, s, drum_note_byte(row));
     slot.note = 0;
-    slot.drum_key = static_cast<std::int16_t>(key);
 }

@@ -34,6 +34,6 @@ void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus)
 
 std::int16_t drum_level(Conversion& cv, int slot, int key)
 {
-    const std::int16_t program = latch_track_program(cv);
-    return drum_level(cv, slot, drum_key_row(cv.config, drum_set_for_program(cv.config, program), key));
+    latch_track_program(cv);
+    return drum_level(cv, slot, drum_key_row(track_drum_set(cv), key));
 }

@@ -26,8 +26,14 @@ void set_sends(ConverterState& st, std::int16_t reverb, std::int16_t chorus);
     latch_track_program(cv);
     std::int32_t c = level_curve::curve_of_slot(cv, slot);
     const ConverterState& st = cv.state;
-    std::int32_t t = c + program_row(cv.config, st.track_program).level_offset + st.main_volume + st.send_offset - 4;
+    std::int32_t t = c + st.track_level_offset + st.main_volume + st.send_offset - 4;
     return level_curve::scaled_level(t);
+}
+
+// The drum set of the track's program, once latched.
+inline const DrumSet& track_drum_set(const Conversion& cv)
+{
+    return cv.config.drums.sets[static_cast<std::size_t>(cv.state.track_drum_set)];
 }
 
 // key_row: the key's row in the drum set of the track's program, which a hit

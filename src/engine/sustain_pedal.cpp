@@ -81,6 +81,8 @@ void end_held_key(Conversion& cv, std::int32_t key)
     // Of several held notes of the key, the one on the lowest slot ends, as
     // a release ends the first slot that sounds its key.
     SustainPedals& pedals = cv.pedals;
+    if (pedals.held_count == 0)
+        return;   // as at nearly every note: no search set up
     int found = -1;
     for (int i = 0; i < pedals.held_count; ++i) {
         const HeldNote note = pedals.held[static_cast<std::size_t>(i)];

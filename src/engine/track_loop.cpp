@@ -1,6 +1,7 @@
 #include "engine/track_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -288,21 +289,22 @@ std::string_view configured_pcm_name(const Conversion& cv, int pcm_number)
 void write_pcm_table(Conversion& cv)
 {
     const ConverterState& st = cv.state;
+    // The numbers in use, ascending, found in one pass over the table.
+    std::array<std::uint8_t, kPcmNumbers> used{};
     std::uint32_t count = 0;
     std::uint32_t entry_bytes = 0;
     for (int k = 0; k < kPcmNumbers; ++k) {
         if (!st.pcm_used[static_cast<std::size_t>(k)])
             continue;
-        ++count;
+        used[count++] = static_cast<std::uint8_t>(k);
         entry_bytes += pcm_entry_size(configured_pcm_name(cv, k).size());
     }
     if (!pcm_table_fits(count, entry_bytes)) {
         append_message("ERROR! Too many PCM files in RZK file!\n");
         fatal_exit();
     }
-    for (int k = 0; k < kPcmNumbers; ++k)
-        if (st.pcm_used[static_cast<std::size_t>(k)])
-            write_pcm_entry(cv.out, cv.layout, static_cast<std::uint8_t>(k), configured_pcm_name(cv, k));
+    for (std::uint32_t i = 0; i < count; ++i)
+        write_pcm_entry(cv.out, cv.layout, used[i], configured_pcm_name(cv, used[i]));
     write_pcm_count(cv.out, cv.layout, static_cast<std::uint8_t>(count));
 }
 }

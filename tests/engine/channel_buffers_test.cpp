@@ -120,6 +120,29 @@ TEST_F(ChannelBuffers, SixteenBitValueIsWrittenLowByteFirstWithinTheBudget)
     EXPECT_TRUE(ends_fatally([&] { append_u16(*cv, 20, 0x1234); }));
     EXPECT_EQ(console, "Too long track! Memory over. #5\n");
 }
+
+TEST_F(ChannelBuffers, SeveralBytesFillTheBudgetExactlyAndFailOnTheFirstByteBeyond)
+{
+    // Slot 20's budget is 1931 bytes: three bytes fit after 1928, and of three
+    // after 1929 the first two are stored before the third overflows.
+    auto cv = conversion_over({});
+    const ChannelStream& s = cv->streams.stream[20];
+    for (std::int32_t i = 0; i < 1928; ++i)
+        append_byte(*cv, 20, 0x00);
+    append_bytes(*cv, 20, {0x01, 0x02, 0x03});
+    EXPECT_EQ(bytes_used(s), 1931);
+    EXPECT_EQ(to_hex(Bytes(s.cursor - 3, s.cursor)), "01 02 03");
+    EXPECT_EQ(console, "");
+
+    auto cv2 = conversion_over({});
+    const ChannelStream& s2 = cv2->streams.stream[20];
+    for (std::int32_t i = 0; i < 1929; ++i)
+        append_byte(*cv2, 20, 0x00);
+    EXPECT_TRUE(ends_fatally([&] { append_bytes(*cv2, 20, {0x01, 0x02, 0x03}); }));
+    EXPECT_EQ(bytes_used(s2), 1931);
+    EXPECT_EQ(to_hex(Bytes(s2.cursor - 2, s2.cursor)), "01 02");
+    EXPECT_EQ(console, "Too long track! Memory over. #5\n");
+}
 }
 
 namespace {

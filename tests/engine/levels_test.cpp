@@ -17,7 +17,7 @@ struct LevelBench {
     {
         cv = std::make_unique<Conversion>(config, SmfReader{});
         cv->state.midi_channel = 1;
-        cv->state.track_program = 0;
+        set_track_program(*cv, 0);
     }
 
     Slot& slot() { return cv->slots.slot[0]; }
@@ -103,6 +103,7 @@ TEST_P(Offsets, ShiftTheLevel)
     const OffsetCase& c = GetParam();
     LevelBench bench;
     bench.config.programs.rows[0].level_offset = static_cast<std::int16_t>(c.level_offset);
+    set_track_program(*bench.cv, 0);   // the track takes the row's offset with its program
     ConverterState& st = bench.cv->state;
     st.main_volume = static_cast<std::int16_t>(c.main_volume);
     st.drum_volume = static_cast<std::int16_t>(c.drum_volume);
@@ -137,11 +138,12 @@ TEST(Levels, DrumOffsetComesFromTheKeyOfTheTracksDrumSet)
     drums.sets[0].keys[36].level_offset = 5;
     drums.sets[1].keys[36].level_offset = -10;
     bench.set_slot(110, 127, 100);
+    set_track_program(*bench.cv, 0);
     EXPECT_EQ(drum_level(*bench.cv, 0, 36), 124);   // program 0: set 0
     EXPECT_EQ(drum_level(*bench.cv, 0, 35), 120);   // another key of set 0
-    bench.cv->state.track_program = 16;
+    set_track_program(*bench.cv, 16);
     EXPECT_EQ(drum_level(*bench.cv, 0, 36), 113);   // set 1
-    bench.cv->state.track_program = 17;
+    set_track_program(*bench.cv, 17);
     EXPECT_EQ(drum_level(*bench.cv, 0, 36), 124);   // no set: set 0
 }
 

@@ -162,7 +162,9 @@ safe_copy_rows() {  # LABEL REPEATS, over the songs of $sc_ostrel and $sc_copy
       sh "$work/safe_copy.sh"
     fi
     for jobs in "$cores" 2 1 two-cores; do
-      prefix="env OSTREL_JOBS=$jobs" safe_prefix= name="OSTREL_JOBS=$jobs"
+      # Both sides start through `env`, so that neither pays an exec the
+      # other does without.
+      prefix="env OSTREL_JOBS=$jobs" safe_prefix=env name="OSTREL_JOBS=$jobs"
       if [ "$jobs" = "$cores" ]; then
         prefix=env name="$cores cores, OSTREL_JOBS unset"
       elif [ "$jobs" = two-cores ]; then

@@ -261,8 +261,13 @@ std::size_t convert_songs(const std::vector<Song>& songs, const Configuration& c
         const std::size_t window = std::min<std::size_t>(2 * static_cast<std::size_t>(options.jobs),
                                                          kUnfinishedOutputsTracked - 8);
         Batch batch(songs, config, settings, window);
-        // This thread converts the first song itself while they start.
-        batch.workers.resize(std::min<std::size_t>(options.jobs, songs.size() - 1));
+        // This thread converts the first song itself while they start. A
+        // worker is started for every four songs at most: a new thread may
+        // wait a millisecond for a processor of its own, the time this
+        // thread takes to convert four songs, and every thread more wakes
+        // one more processor (31 songs on 15 cores: 8 workers took three
+        // quarters of the time that 15 took).
+        batch.workers.resize(std::min<std::size_t>({options.jobs, songs.size() - 1, (songs.size() + 3) / 4}));
         if (start_worker(batch, 0))
             return convert_in_parallel(batch, options);
     }

@@ -12,7 +12,8 @@ CTEST_FLAGS ?=
 
 ENSURE_PACKAGES := bash .ci/ensure-packages
 # pkg-config finds libfluidsynth, with which rzkdump renders WAV files with
-# the SoundFont of fluid-soundfont-gm.
+# the SoundFont of fluid-soundfont-gm (through rzkdump-wav, built beside it
+# with the target rzkdump, where rzkdump is linked whole).
 BUILD_PACKAGES := cmake g++ make pkg-config libfluidsynth-dev fluid-soundfont-gm
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev python3
 

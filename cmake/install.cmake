@@ -1,10 +1,14 @@
 # What `cmake --install` puts where: the two programs, a manual page for
-# each, and the example song with its configuration. Included from the top
+# each, the example song with its configuration, and rzkdump-wav (which
+# renders the WAV files of an rzkdump linked whole) where rzkdump finds it. Included from the top
 # level once the programs are defined; the test, fuzz and benchmark programs
 # and the demo song generator stay in the build tree.
 include(GNUInstallDirs)
 
 install(TARGETS ostrel rzkdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET rzkdump_wav)
+  install(TARGETS rzkdump_wav RUNTIME DESTINATION ${OSTREL_PRIVATE_PROGRAM_DIR})
+endif()
 
 # Debian installs manual pages compressed (gzip -9n: no name or time stamp
 # in the header, so the bytes depend on the page alone); where gzip is

@@ -641,21 +641,6 @@ WorkerHandle start_worker_thread(std::function<void()> work)
     return started ? WorkerHandle(thread.release()) : nullptr;
 }
 
-void* load_shared_library(const std::string& name, std::string& error)
-{
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        error = why ? why : "cannot be loaded";
-    }
-    return library;
-}
-
-void* shared_library_function(void* library, const char* name)
-{
-    return dlsym(library, name);
-}
-
 unsigned usable_processors()
 {
 #if defined(__linux__)

@@ -166,10 +166,11 @@ TEST(RzkdumpBounds, RunningOutOfMemoryIsAMessage)
         GTEST_SKIP() << "a sanitizer or a runner needs more address space than the limit leaves";
     TempDir dir;
     dir.write("in.fm", largest_file());
-    // The program starts within this address space (with the synthesizer
-    // library and what it loads), but the walk of the long stream needs more.
+    // The program starts within this address space, linked whole or not,
+    // but the walk of the long stream needs about twice as much (linked
+    // whole, the program itself maps some 8 MB less).
     StartOptions limited;
-    limited.address_space_limit = 48000 * 1024LL;
+    limited.address_space_limit = 24000 * 1024LL;
     ASSERT_EQ(run_rzkdump(dir, {"--version"}, limited).status, 0);
     RunResult r = run_rzkdump(dir, {"--check", "in.fm"}, limited);
     EXPECT_EQ(r.status, 1);

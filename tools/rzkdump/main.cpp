@@ -8,6 +8,9 @@
 #include "inputs.h"
 #include "options.h"
 #include "platform/platform.h"
+#ifdef RZKDUMP_WAV_PROGRAM
+#include "wav_program.h"
+#endif
 
 namespace {
 int run(const CommandLine& line)
@@ -29,6 +32,10 @@ int main(int argc, char** argv)
     const int status = parse_command_line(argc, argv, line);
     if (status >= 0)
         return status;
+#ifdef RZKDUMP_WAV_PROGRAM
+    if (has_option(line, "--wav"))
+        return run_wav_program(line, argv);
+#endif
     try {
         return run(line);
     } catch (const FmError& e) {
